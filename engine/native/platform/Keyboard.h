@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace Vantorel {
+
+// The process-wide key table: 256 down flags indexed by Win32 virtual-key code.
+// Codes of 256 or more are ignored when set and read as up.
+void SetKeyDown(std::uint32_t key, bool down);
+bool IsKeyDown(std::uint32_t key);
+
+// Marks every key up, for when the window stops receiving key-up messages
+// (it lost the focus).
+void ReleaseAllKeys();
+
+// The codes held down in ascending order, in decimal, joined by commas
+// ("37,65"); empty when no key is down.
+std::string FormatPressedKeys();
+
+} // namespace Vantorel

@@ -1,0 +1,131 @@
+#include "project/ProjectFile.h"
+
+#include "app/Log.h"
+#include "project/FileUtils.h"
+
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+
+namespace Vantorel {
+namespace {
+
+// The keys are found by a hand-written matcher with the meaning of the
+// patterns  "key"\s*:\s*"([^"]*)"  and  "key"\s*:\s*([0-9]+)  (leftmost match
+// wins). std::regex would do the same but recurses once per character of a
+// value, so a long value in a user's file overflows the stack.
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Position just after `\s*:\s*` that follows a quoted key ending at keyEnd, or npos.
+std::size_t MatchColon(std::string_view text, std::size_t keyEnd)
+{
+    std::size_t p = keyEnd;
+    while (p < text.size() && IsSpace(text[p]))
+        ++p;
+    if (p >= text.size() || text[p] != ':')
+        return std::string_view::npos;
+    ++p;
+    while (p < text.size() && IsSpace(text[p]))
+        ++p;
+    return p;
+}
+
+// Calls match(valueStart) for each occurrence of `"key"` followed by the colon,
+// in text order, until it returns a value.
+template <class Match>
+auto FindField(std::string_view text, const std::string& key, Match match)
+    -> decltype(match(std::size_t{}))
+{
+    const std::string quotedKey = "\"" + key + "\"";
+    for (std::size_t at = text.find(quotedKey); at != std::string_view::npos;
+         at = text.find(quotedKey, at + 1)) {
+        const std::size_t valueStart = MatchColon(text, at + quotedKey.size());
+        if (valueStart == std::string_view::npos)
+            continue;
+        if (auto value = match(valueStart))
+            return value;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string ReadStringField(const std::string& text, const std::string& key,
+                            const std::string& fallback)
+{
+    const std::string_view view(text);
+    const auto value = FindField(view, key, [&](std::size_t p) -> std::optional<std::string_view> {
+        if (p >= view.size() || view[p] != '"')
+            return std::nullopt;
+        const std::size_t close = view.find('"', p + 1);
+        if (close == std::string_view::npos)
+            return std::nullopt;
+        return view.substr(p + 1, close - p - 1);
+    });
+    return value ? std::string(*value) : fallback;
+}
+
+std::int32_t ReadIntField(const std::string& text, const std::string& key, std::int32_t fallback)
+{
+    const std::string_view view(text);
+    const auto digits = FindField(view, key, [&](std::size_t p) -> std::optional<std::string_view> {
+        std::size_t end = p;
+        while (end < view.size() && IsDigit(view[end]))
+            ++end;
+        if (end == p)
+            return std::nullopt;
+        return view.substr(p, end - p);
+    });
+    if (!digits)
+        return fallback;
+
+    // Any number of digits may come (leading zeros are fine); only the value
+    // decides whether it fits in 32 bits.
+    std::uint64_t value = 0;
+    for (const char c : *digits) {
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (value > 0xFFFFFFFFull)
+            throw std::out_of_range("stoul argument out of range");
+    }
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+}
+
+bool LoadProject(const std::filesystem::path& projectFolder, ProjectConfig& config)
+{
+    try {
+        const std::filesystem::path root = std::filesystem::weakly_canonical(projectFolder);
+        const std::filesystem::path projectFile = root / "project.json";
+        const std::string json = ReadTextFile(projectFile);
+        const std::string defaultName = root.filename().string();
+
+        config.name = ReadStringField(json, "name", defaultName);
+        config.projectRoot = root;
+        config.mainClass = ReadStringField(json, "mainClass", "");
+        const std::string mainAssembly = ReadStringField(json, "mainAssembly", "");
+        config.assemblyPath = ResolveProjectPath(root, std::filesystem::path(mainAssembly));
+        config.window.width = ReadIntField(json, "width", config.window.width);
+        config.window.height = ReadIntField(json, "height", config.window.height);
+        config.window.title = ReadStringField(json, "title", config.window.title);
+
+        if (config.mainClass.empty()) {
+            LogError("project.json must define mainClass.");
+            return false;
+        }
+        return true;
+    } catch (const std::exception& exception) {
+        LogError(exception.what());
+        return false;
+    }
+}
+
+} // namespace Vantorel

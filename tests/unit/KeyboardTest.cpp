@@ -1,0 +1,67 @@
+#include "platform/Keyboard.h"
+
+#include <gtest/gtest.h>
+
+using namespace Vantorel;
+
+class KeyboardTest : public ::testing::Test {
+protected:
+    void SetUp() override { ReleaseAllKeys(); }
+    void TearDown() override { ReleaseAllKeys(); }
+};
+
+TEST_F(KeyboardTest, FormatListsDownKeysInCodeOrder)
+{
+    EXPECT_EQ(FormatPressedKeys(), "");
+    SetKeyDown(65, true);
+    SetKeyDown(37, true);  // pressed after 65, listed before it
+    EXPECT_EQ(FormatPressedKeys(), "37,65");
+    SetKeyDown(65, false);
+    EXPECT_EQ(FormatPressedKeys(), "37");
+    SetKeyDown(0, true);
+    SetKeyDown(255, true);
+    SetKeyDown(9, true);
+    SetKeyDown(100, true);
+    EXPECT_EQ(FormatPressedKeys(), "0,9,37,100,255");
+}
+
+TEST_F(KeyboardTest, EveryKeyDownAtOnce)
+{
+    std::string expected;
+    for (std::uint32_t code = 0; code < 256; ++code) {
+        SetKeyDown(code, true);
+        expected += (code ? "," : "") + std::to_string(code);
+    }
+    EXPECT_EQ(FormatPressedKeys(), expected);
+}
+
+TEST_F(KeyboardTest, RepeatedDownKeepsOneFlagAndOneUpClearsIt)
+{
+    for (int i = 0; i < 5; ++i)
+        SetKeyDown(39, true);
+    EXPECT_TRUE(IsKeyDown(39));
+    EXPECT_EQ(FormatPressedKeys(), "39");
+    SetKeyDown(39, false);
+    EXPECT_FALSE(IsKeyDown(39));
+    EXPECT_EQ(FormatPressedKeys(), "");
+}
+
+TEST_F(KeyboardTest, CodesOf256AndAboveAreIgnored)
+{
+    for (const std::uint32_t code : {256u, 257u, 65536u + 65u, 0xFFFFFFFFu}) {
+        SetKeyDown(code, true);
+        EXPECT_FALSE(IsKeyDown(code)) << code;
+    }
+    EXPECT_EQ(FormatPressedKeys(), ""); // 65536 + 65 does not wrap onto 65
+    EXPECT_FALSE(IsKeyDown(65));
+}
+
+TEST_F(KeyboardTest, ReleaseAllKeysClearsTheTable)
+{
+    SetKeyDown(37, true);
+    SetKeyDown(16, true);
+    ReleaseAllKeys();
+    EXPECT_FALSE(IsKeyDown(37));
+    EXPECT_FALSE(IsKeyDown(16));
+    EXPECT_EQ(FormatPressedKeys(), "");
+}

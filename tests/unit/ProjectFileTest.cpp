@@ -1,0 +1,268 @@
+#include "project/ProjectFile.h"
+
+#include "StreamCapture.h"
+#include "TempDir.h"
+#include "project/FileUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace Vantorel;
+namespace fs = std::filesystem;
+
+struct StringFieldCase {
+    const char* label;
+    std::string text;
+    std::string key;
+    std::string expected;
+};
+
+TEST(ReadStringField, FindsTheFirstFittingOccurrence)
+{
+    const std::string fb = "FALLBACK";
+    const StringFieldCase cases[] = {
+        {"plain", R"({"title": "Hello"})", "title", "Hello"},
+        {"no blanks", R"({"title":"Hello"})", "title", "Hello"},
+        {"every white space around the colon", "{\"title\" \t\r\n\v\f: \n\t\"Hi\"}", "title", "Hi"},
+        {"empty value is a value", R"({"name": ""})", "name", ""},
+        {"missing key", R"({"other": "x"})", "title", fb},
+        {"other letter case", R"({"Title": "x"})", "title", fb},
+        {"longer key that ends the same", R"({"subtitle": "x"})", "title", fb},
+        {"longer key that starts the same", R"({"titles": "x"})", "title", fb},
+        {"first of two wins", R"({"title": "one", "title": "two"})", "title", "one"},
+        {"nested", R"({"a": {"b": [ {"title": "deep"} ]}})", "title", "deep"},
+        {"wrong form skipped for a later one", R"({"title": 5, "x": {"title": "later"}})", "title", "later"},
+        {"number is not a string", R"({"mainClass": 42})", "mainClass", fb},
+        {"null is not a string", R"({"mainClass": null})", "mainClass", fb},
+        {"multi-line value keeps its breaks", "{\"title\": \"a\r\nb\nc\"}", "title", "a\r\nb\nc"},
+        {"escapes stay as written", R"({"title": "tab\tnew\nline\\"})", "title", R"(tab\tnew\nline\\)"},
+        {"escaped quote ends the value", R"({"title": "say \"hi\""})", "title", "say \\"},
+        {"utf-8 bytes unchanged", "{\"title\": \"Caf\xC3\xA9 \xE2\x9C\x93\"}", "title", "Caf\xC3\xA9 \xE2\x9C\x93"},
+        {"blanks only", R"({"mainClass": "   "})", "mainClass", "   "},
+        {"unterminated value", R"({"title": "never ends)", "title", fb},
+        {"unterminated then a good one", "{\"title\": 1, \"title\": \"ok\"", "title", "ok"},
+        {"colon missing", R"({"title" "x"})", "title", fb},
+        {"key quote shared with value", R"("title":"title":"v")", "title", "title"},
+        {"not json at all", "garbage \"name\" : \"found\" more garbage", "name", "found"},
+        {"binary around", std::string("\0\xFF\"name\":\"x\"\0", 13), "name", "x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadStringField(c.text, c.key, fb), c.expected) << c.label;
+}
+
+struct IntFieldCase {
+    const char* label;
+    std::string text;
+    std::int32_t expected;
+};
+
+TEST(ReadIntField, ReadsLeadingDigitsAsUnsigned32Bits)
+{
+    const IntFieldCase cases[] = {
+        {"plain", R"({"width": 800})", 800},
+        {"fraction dropped", R"({"width": 1280.75})", 1280},
+        {"exponent dropped", R"({"width": 12e3})", 12},
+        {"leading zeros", R"({"width": 000640})", 640},
+        {"many leading zeros", "{\"width\": " + std::string(5000, '0') + "7}", 7},
+        {"minus sign does not fit", R"({"width": -5})", -99},
+        {"plus sign does not fit", R"({"width": +5})", -99},
+        {"quoted number does not fit", R"({"width": "800"})", -99},
+        {"true does not fit", R"({"width": true})", -99},
+        {"first fitting wins", R"({"width": "x", "width": 30, "width": 40})", 30},
+        {"value on the next line", "{\"width\":\r\n\t 77}", 77},
+        {"largest signed", R"({"width": 2147483647})", 2147483647},
+        {"wraps to negative", R"({"width": 2147483648})", -2147483647 - 1},
+        {"all ones is -1", R"({"width": 4294967295})", -1},
+        {"missing", R"({"height": 5})", -99},
+        {"other case", R"({"Width": 5})", -99},
+        {"zero", R"({"width": 0})", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadIntField(c.text, "width", -99), c.expected) << c.label;
+}
+
+TEST(ReadIntField, MoreThan32BitsThrowsOutOfRange)
+{
+    const std::string cases[] = {
+        R"({"width": 4294967296})",
+        R"({"width": 99999999999999999999999999999})",
+        "{\"width\": " + std::string(100000, '9') + "}",
+    };
+    for (const auto& text : cases) {
+        try {
+            ReadIntField(text, "width", 0);
+            ADD_FAILURE() << "no exception for " << text.substr(0, 40);
+        } catch (const std::out_of_range& error) {
+            EXPECT_STREQ(error.what(), "stoul argument out of range");
+        }
+    }
+}
+
+TEST(ProjectFields, HugeAndHostileInputsFinishWithoutCrashing)
+{
+    // Each of these would overflow the stack of a recursive regex matcher or
+    // take quadratic time with a naive one.
+    const std::string huge(8 << 20, 'x');
+    EXPECT_EQ(ReadStringField("{\"title\": \"" + huge + "\"}", "title", "fb").size(), huge.size());
+    EXPECT_EQ(ReadStringField("{\"title\": \"" + huge, "title", "fb"), "fb");
+
+    std::string manyKeys;
+    for (int i = 0; i < 200000; ++i)
+        manyKeys += "\"title\":";
+    EXPECT_EQ(ReadStringField(manyKeys, "title", "fb"), "title");
+    EXPECT_EQ(ReadIntField(manyKeys, "title", 3), 3);
+
+    std::string nested(1 << 20, '[');
+    nested += "{\"width\": 5}";
+    EXPECT_EQ(ReadIntField(nested, "width", 0), 5);
+
+    const std::string spaces = "\"title\"" + std::string(4 << 20, ' ') + ":" + std::string(4 << 20, '\n') + "\"v\"";
+    EXPECT_EQ(ReadStringField(spaces, "title", "fb"), "v");
+}
+
+class LoadProjectTest : public ::testing::Test {
+protected:
+    fs::path Project(const std::string& json, const std::string& folder = "My Game")
+    {
+        dir.Write(fs::path(folder) / "project.json", json);
+        return dir.Path() / folder;
+    }
+
+    bool Load(const fs::path& folder)
+    {
+        StreamCapture capture;
+        const bool ok = LoadProject(folder, config);
+        out = capture.Out();
+        err = capture.Err();
+        return ok;
+    }
+
+    TempDir dir;
+    ProjectConfig config;
+    std::string out;
+    std::string err;
+};
+
+TEST_F(LoadProjectTest, FullProjectFillsEveryField)
+{
+    const fs::path folder = Project(R"({
+        "name": "Basic Game", "title": "Caf\u00e9", "width": 800, "height": 600,
+        "mainAssembly": "bin/Debug/net8.0/BasicGame.dll", "mainClass": "BasicGame.Game" })");
+    ASSERT_TRUE(Load(folder));
+    EXPECT_EQ(config.name, "Basic Game");
+    EXPECT_EQ(config.projectRoot, folder);
+    EXPECT_EQ(config.assemblyPath, folder / "bin" / "Debug" / "net8.0" / "BasicGame.dll");
+    EXPECT_EQ(config.mainClass, "BasicGame.Game");
+    EXPECT_EQ(config.window.width, 800);
+    EXPECT_EQ(config.window.height, 600);
+    EXPECT_EQ(config.window.title, "Caf\\u00e9"); // escapes are not decoded
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "");
+}
+
+TEST_F(LoadProjectTest, OnlyMainClassTakesTheDefaults)
+{
+    const fs::path folder = Project(R"({"mainClass": "G"})", "BasicGame");
+    ASSERT_TRUE(Load(folder));
+    EXPECT_EQ(config.name, "BasicGame");
+    EXPECT_EQ(config.window.width, 1280);
+    EXPECT_EQ(config.window.height, 720);
+    EXPECT_EQ(config.window.title, "Vantorel");
+    EXPECT_EQ(config.assemblyPath, folder); // the folder itself, which exists
+}
+
+TEST_F(LoadProjectTest, EmptyNameAndTitleAreKept)
+{
+    ASSERT_TRUE(Load(Project(R"({"mainClass": "G", "name": "", "title": ""})")));
+    EXPECT_EQ(config.name, "");
+    EXPECT_EQ(config.window.title, "");
+}
+
+TEST_F(LoadProjectTest, RelativeFolderWithDotsIsMadeCanonical)
+{
+    Project(R"({"mainClass": "G", "mainAssembly": "../shared/Game.dll"})", "a/b");
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir.Path() / "a");
+    const bool ok = Load("./x/../b");
+    fs::current_path(previous);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(config.projectRoot, dir.Path() / "a" / "b");
+    EXPECT_EQ(config.assemblyPath, dir.Path() / "a" / "shared" / "Game.dll");
+    EXPECT_EQ(config.name, "b");
+}
+
+TEST_F(LoadProjectTest, DotFolderTakesTheCurrentFolderName)
+{
+    Project(R"({"mainClass": "G"})", "Dot Game");
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir.Path() / "Dot Game");
+    const bool ok = Load(".");
+    fs::current_path(previous);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(config.name, "Dot Game");
+}
+
+TEST_F(LoadProjectTest, AbsoluteMainAssemblyIgnoresTheFolder)
+{
+    ASSERT_TRUE(Load(Project(R"({"mainClass": "G", "mainAssembly": "/opt/games/../games/G.dll"})")));
+    EXPECT_EQ(config.assemblyPath, fs::path("/opt/games/G.dll"));
+}
+
+struct FailureCase {
+    const char* label;
+    std::string json;
+    std::string error;
+};
+
+TEST_F(LoadProjectTest, EachFailureLogsOneLineAndReturnsFalse)
+{
+    const FailureCase cases[] = {
+        {"no mainClass", R"({"name": "x"})", "[Error] project.json must define mainClass.\n"},
+        {"empty mainClass", R"({"mainClass": ""})", "[Error] project.json must define mainClass.\n"},
+        {"numeric mainClass", R"({"mainClass": 3})", "[Error] project.json must define mainClass.\n"},
+        {"empty file", "", "[Error] project.json must define mainClass.\n"},
+        {"binary file", std::string("\x00\x01\xFF\"mainClass\"", 14), "[Error] project.json must define mainClass.\n"},
+        {"width too large", R"({"mainClass": "G", "width": 4294967296})", "[Error] stoul argument out of range\n"},
+        {"height too large", R"({"mainClass": "G", "height": 18446744073709551616})", "[Error] stoul argument out of range\n"},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        const fs::path folder = Project(c.json, "case" + std::to_string(index++));
+        EXPECT_FALSE(Load(folder)) << c.label;
+        EXPECT_EQ(err, c.error) << c.label;
+        EXPECT_EQ(out, "") << c.label;
+    }
+}
+
+TEST_F(LoadProjectTest, MissingProjectFileNamesItsFullPath)
+{
+    fs::create_directories(dir.Path() / "empty");
+    const fs::path file = dir.Write("lonely/project.json", R"({"mainClass": "G"})");
+    const fs::path cases[] = {
+        dir.Path() / "empty",           // folder without project.json
+        dir.Path() / "nowhere",         // no folder at all
+        file,                           // the file given instead of its folder
+    };
+    for (const fs::path& folder : cases) {
+        EXPECT_FALSE(Load(folder));
+        EXPECT_EQ(err, "[Error] Could not open file: " + PathToString(folder / "project.json") + "\n");
+    }
+}
+
+TEST_F(LoadProjectTest, ProjectFileThatIsAFolderIsAnError)
+{
+    fs::create_directories(dir.Path() / "odd" / "project.json");
+    EXPECT_FALSE(Load(dir.Path() / "odd"));
+    EXPECT_EQ(err, "[Error] Could not open file: " + PathToString(dir.Path() / "odd" / "project.json") + "\n");
+}
+
+TEST_F(LoadProjectTest, FileSystemErrorIsCaughtAndLogged)
+{
+    // Canonicalising through a link loop fails with a file-system error.
+    fs::create_directories(dir.Path() / "p");
+    fs::create_symlink("loop", dir.Path() / "p" / "loop");
+    EXPECT_FALSE(Load(dir.Path() / "p" / "loop" / "game"));
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+    EXPECT_TRUE(err.starts_with("[Error] ")) << err;
+}

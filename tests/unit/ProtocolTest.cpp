@@ -1,0 +1,295 @@
+#include "scripting/Protocol.h"
+
+#include "StreamCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+#include <locale>
+
+using namespace Vantorel;
+
+namespace {
+
+struct HandledLine {
+    ProtocolState state;
+    std::string out;
+    std::string err;
+};
+
+HandledLine Handle(std::string_view line)
+{
+    HandledLine result;
+    StreamCapture capture;
+    HandleLine(result.state, line);
+    result.out = capture.Out();
+    result.err = capture.Err();
+    return result;
+}
+
+bool SameCommand(const RectCommand& a, const RectCommand& b)
+{
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height &&
+           a.color.r == b.color.r && a.color.g == b.color.g && a.color.b == b.color.b;
+}
+
+} // namespace
+
+TEST(HandleLine, TokensSetTheirFlagOnly)
+{
+    auto ready = Handle("READY");
+    EXPECT_TRUE(ready.state.ready);
+    EXPECT_FALSE(ready.state.started);
+    EXPECT_FALSE(ready.state.frameEnded);
+
+    auto started = Handle("STARTED");
+    EXPECT_TRUE(started.state.started);
+    EXPECT_FALSE(started.state.ready);
+
+    auto ended = Handle("END_FRAME");
+    EXPECT_TRUE(ended.state.frameEnded);
+    EXPECT_FALSE(ended.state.ready);
+
+    for (const auto* handled : {&ready, &started, &ended}) {
+        EXPECT_EQ(handled->out, "");
+        EXPECT_EQ(handled->err, "");
+        EXPECT_TRUE(handled->state.drawList.empty());
+    }
+}
+
+struct LogCase {
+    std::string line;
+    std::string out;
+    std::string err;
+};
+
+TEST(HandleLine, LogErrorAndOtherLines)
+{
+    const LogCase cases[] = {
+        {"LOG|Warn|disk low", "[Warn] disk low\n", ""},
+        {"LOG|Error|boom", "", "[Error] boom\n"},
+        {"LOG|Info|a|b", "[Info] a|b\n", ""},
+        {"LOG||x", "[Info] x\n", ""},
+        {"LOG|warn|x", "[Info] x\n", ""},           // level is case-sensitive
+        {"LOG|Debug|x", "[Info] x\n", ""},
+        {"LOG|Warn|", "[Warn] \n", ""},
+        {"LOG|Warn", "", ""},                        // no second bar: dropped
+        {"LOG|", "", ""},
+        {"ERROR|bad thing", "", "[Error] bad thing\n"},
+        {"ERROR|", "", "[Error] \n"},
+        {"ERROR|a|b", "", "[Error] a|b\n"},
+        {"ERROR", "[Info] [ScriptHost] ERROR\n", ""},
+        {"LOG", "[Info] [ScriptHost] LOG\n", ""},
+        {"READY ", "[Info] [ScriptHost] READY \n", ""}, // tokens are whole lines
+        {"ready", "[Info] [ScriptHost] ready\n", ""},
+        {" END_FRAME", "[Info] [ScriptHost]  END_FRAME\n", ""},
+        {"hello", "[Info] [ScriptHost] hello\n", ""},
+        {"Unhandled exception. System.Exception: x", "[Info] [ScriptHost] Unhandled exception. System.Exception: x\n", ""},
+        {"", "", ""},
+        {"\r", "[Info] [ScriptHost] \r\n", ""},   // a lone CR left in a line is just text here
+    };
+    for (const auto& c : cases) {
+        const auto handled = Handle(c.line);
+        EXPECT_EQ(handled.out, c.out) << c.line;
+        EXPECT_EQ(handled.err, c.err) << c.line;
+        EXPECT_FALSE(handled.state.ready || handled.state.started || handled.state.frameEnded) << c.line;
+        EXPECT_TRUE(handled.state.drawList.empty()) << c.line;
+    }
+}
+
+struct RectCase {
+    std::string line;
+    RectCommand expected;
+};
+
+TEST(HandleLine, RectLinesAppendCommands)
+{
+    const RectCase cases[] = {
+        {"RECT|10|20|30|40|255|0|0", {10, 20, 30, 40, {255, 0, 0}}},
+        {"RECT|10|20|30|40|255|0|0|", {10, 20, 30, 40, {255, 0, 0}}},     // trailing bar
+        {"RECT|1.5|2.25|3|4|300|-1|256", {1.5f, 2.25f, 3, 4, {44, 255, 0}}},
+        {"RECT|12.5px| 5|-3.5e1|0x10|5.9|+7|  -2", {12.5f, 5, -35, 16, {5, 7, 254}}},
+        {"RECT|inf|-INFINITY|1e-3|0x1p-2|0|0|0", {std::numeric_limits<float>::infinity(),
+                                                   -std::numeric_limits<float>::infinity(), 0.001f, 0.25f, {0, 0, 0}}},
+        {"RECT|0x|.5|5.|1E+2|2147483647|-2147483648|0", {0, 0.5f, 5, 100, {255, 0, 0}}},
+        {"RECT|\t\n\v\f\r 9|0|0|0|0|0|0", {9, 0, 0, 0, {0, 0, 0}}},
+        {std::string("RECT|1\0junk|2|3|4|5|6|7", 23), {1, 2, 3, 4, {5, 6, 7}}},
+    };
+    for (const auto& c : cases) {
+        const auto handled = Handle(c.line);
+        ASSERT_EQ(handled.state.drawList.size(), 1u) << c.line;
+        EXPECT_TRUE(SameCommand(handled.state.drawList[0], c.expected)) << c.line;
+        EXPECT_EQ(handled.out, "") << c.line;
+        EXPECT_EQ(handled.err, "") << c.line;
+    }
+
+    const auto nan = Handle("RECT|nan|NAN(123)|0|0|0|0|0");
+    ASSERT_EQ(nan.state.drawList.size(), 1u);
+    EXPECT_TRUE(std::isnan(nan.state.drawList[0].x));
+    EXPECT_TRUE(std::isnan(nan.state.drawList[0].y));
+}
+
+TEST(HandleLine, MalformedRectLinesAreDroppedSilently)
+{
+    const std::string cases[] = {
+        "RECT|10|20|30|40|255|0",            // seven parts
+        "RECT|10|20|30|40|255|0|0|9",        // nine parts
+        "RECT|10|20|30|40|255|0|0||",        // trailing empty part makes nine
+        "RECT|",
+        "RECT|||||||",
+        "RECT|x|20|30|40|255|0|0",           // no number at the start
+        "RECT|10|20|30|40|red|0|0",
+        "RECT|10|20|30|40| |0|0",
+        "RECT|1e39|20|30|40|0|0|0",          // beyond float range
+        "RECT|10|-1e39|30|40|0|0|0",
+        "RECT|10|20|1e-50|40|0|0|0",         // too small for a float
+        "RECT|10|20|30|40|2147483648|0|0",   // beyond 32-bit integer range
+        "RECT|10|20|30|40|0|-2147483649|0",
+        "RECT|10|20|30|40|0|0|99999999999999999999",
+        "RECT|+-5|20|30|40|0|0|0",
+        "RECT|10|20|30|40|0|0|+-5",
+        "RECT|10|20|30|40|0|0|+",
+        "RECT|--1|20|30|40|0|0|0",
+        std::string("RECT|\0 1|2|3|4|5|6|7", 20),   // the field ends, for a C string, before any digit
+        "RECT" + std::string(10000, '|'),
+    };
+    for (const auto& line : cases) {
+        const auto handled = Handle(line);
+        EXPECT_TRUE(handled.state.drawList.empty()) << line.substr(0, 60);
+        EXPECT_EQ(handled.out, "") << line.substr(0, 60);
+        EXPECT_EQ(handled.err, "") << line.substr(0, 60);
+    }
+}
+
+TEST(HandleLine, RectsAccumulateInArrivalOrderAcrossLines)
+{
+    ProtocolState state;
+    StreamCapture capture;
+    HandleLine(state, "RECT|1|1|1|1|1|1|1");
+    HandleLine(state, "LOG|Info|between");
+    HandleLine(state, "RECT|bad");
+    HandleLine(state, "RECT|2|2|2|2|2|2|2");
+    HandleLine(state, "END_FRAME");
+    HandleLine(state, "RECT|3|3|3|3|3|3|3");
+    ASSERT_EQ(state.drawList.size(), 3u);
+    EXPECT_EQ(state.drawList[0].x, 1);
+    EXPECT_EQ(state.drawList[1].x, 2);
+    EXPECT_EQ(state.drawList[2].x, 3); // lines after END_FRAME still count
+    EXPECT_TRUE(state.frameEnded);
+}
+
+TEST(HandleLine, EnormousAndBinaryLinesAreHandledWithoutHarm)
+{
+    const std::string bigLog = "LOG|Info|" + std::string(4 << 20, 'm');
+    auto handled = Handle(bigLog);
+    EXPECT_EQ(handled.out.size(), 7 + (4u << 20) + 1);
+
+    std::string binary;
+    for (int i = 0; i < 256; ++i)
+        binary += static_cast<char>(i);
+    handled = Handle(binary);
+    EXPECT_EQ(handled.out, "[Info] [ScriptHost] " + binary + "\n");
+
+    handled = Handle("RECT|" + std::string(1 << 20, '9') + "|0|0|0|0|0|0");
+    EXPECT_TRUE(handled.state.drawList.empty()); // 10^1048576 is beyond float range
+}
+
+TEST(ParseNumbers, FieldsReadLikeTheClassicLocale)
+{
+    EXPECT_EQ(ParseFloatField("1.5"), 1.5f);
+    EXPECT_EQ(ParseFloatField("  -0.25rest"), -0.25f);
+    EXPECT_EQ(ParseFloatField("0x1p3"), 8.0f);
+    EXPECT_EQ(ParseFloatField("-0X.8"), -0.5f);
+    EXPECT_EQ(ParseFloatField("3.4028235e38"), std::numeric_limits<float>::max());
+    EXPECT_FALSE(ParseFloatField(""));
+    EXPECT_FALSE(ParseFloatField("."));
+    EXPECT_FALSE(ParseFloatField("1,5").has_value() && *ParseFloatField("1,5") != 1.0f);
+    EXPECT_EQ(ParseFloatField("1,5"), 1.0f); // a comma is never a decimal point here
+
+    EXPECT_EQ(ParseIntField("255"), 255);
+    EXPECT_EQ(ParseIntField(" -12x"), -12);
+    EXPECT_EQ(ParseIntField("+7"), 7);
+    EXPECT_EQ(ParseIntField("5.9"), 5);
+    EXPECT_EQ(ParseIntField("0x10"), 0);
+    EXPECT_FALSE(ParseIntField("x1"));
+    EXPECT_FALSE(ParseIntField("-"));
+}
+
+TEST(FrameLine, DeltaIsWrittenAsPrintfG)
+{
+    const std::pair<float, const char*> cases[] = {
+        {1.0f / 60.0f, "0.0166667"},
+        {0.25f, "0.25"},
+        {0.0f, "0"},
+        {0.00001f, "1e-05"},
+        {2.0f, "2"},
+        {0.2f, "0.2"},
+        {123456.0f, "123456"},
+        {1234567.0f, "1.23457e+06"},
+        {0.0001f, "0.0001"},
+        {5.5e-7f, "5.5e-07"},
+        {1e20f, "1e+20"},
+    };
+    for (const auto& [delta, text] : cases)
+        EXPECT_EQ(FormatDelta(delta), text) << text;
+
+    EXPECT_EQ(FormatFrameLine(1.0f / 60.0f, "37,65"), "FRAME|0.0166667|37,65");
+    EXPECT_EQ(FormatFrameLine(1.0f / 60.0f, ""), "FRAME|0.0166667|");
+    EXPECT_EQ(FormatFrameLine(0.0f, ""), "FRAME|0|");
+}
+
+namespace {
+
+// A German-style number format for C++ streams and, where it is generated,
+// the German C locale: neither may change what goes over the wire.
+struct CommaDecimal : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+class ForeignLocale {
+public:
+    ForeignLocale() : previous(std::locale::global(std::locale(std::locale::classic(), new CommaDecimal)))
+    {
+        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"}) {
+            if (std::setlocale(LC_ALL, name)) {
+                cLocaleSet = true;
+                break;
+            }
+        }
+    }
+    ~ForeignLocale()
+    {
+        std::setlocale(LC_ALL, "C");
+        std::locale::global(previous);
+    }
+    bool cLocaleSet = false;
+
+private:
+    std::locale previous;
+};
+
+} // namespace
+
+TEST(ProtocolUnderForeignLocale, NumbersStayInTheClassicFormat)
+{
+    ForeignLocale locale;
+    if (locale.cLocaleSet) {
+        // The C library itself now reads "1,5" as one and a half.
+        EXPECT_EQ(std::strtof("1,5", nullptr), 1.5f);
+    } else {
+        std::cout << "(de_DE.UTF-8 not generated on this machine; C++ locale only)\n";
+    }
+
+    EXPECT_EQ(FormatFrameLine(1.0f / 60.0f, "37"), "FRAME|0.0166667|37");
+    EXPECT_EQ(FormatDelta(1234567.0f), "1.23457e+06");
+    const auto command = ParseRectLine("RECT|1.5|2,5|1000|0.25|1|2|3");
+    ASSERT_TRUE(command);
+    EXPECT_EQ(command->x, 1.5f);
+    EXPECT_EQ(command->y, 2.0f);
+    EXPECT_EQ(command->width, 1000.0f);
+    EXPECT_EQ(command->height, 0.25f);
+}
