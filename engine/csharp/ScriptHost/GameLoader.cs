@@ -1,0 +1,170 @@
+using System;
+using System.Collections.Generic;
+using System.IO;
+using System.Reflection;
+
+namespace Vantorel.ScriptHost;
+
+/// <summary>
+/// Loads the game assembly and creates its main class. Every way this can go wrong ends in one
+/// message that names the problem and the file or class it concerns.
+/// </summary>
+internal static class GameLoader
+{
+    public static bool TryLoad(string assemblyArgument, string className, out Game? game, out string error)
+    {
+        game = null;
+        if (!TryResolvePath(assemblyArgument, out string path, out error))
+        {
+            return false;
+        }
+
+        if (className.Length == 0)
+        {
+            error = $"The main class name is empty (game assembly {path}).";
+            return false;
+        }
+
+        Assembly assembly;
+        try
+        {
+            assembly = new GameLoadContext(path).LoadFromAssemblyPath(path);
+        }
+        catch (BadImageFormatException)
+        {
+            error = $"Not a .NET assembly: {path}";
+            return false;
+        }
+        catch (Exception exception)
+        {
+            error = $"Could not load the game assembly {path}: {Errors.Describe(exception)}";
+            return false;
+        }
+
+        if (assembly == typeof(Game).Assembly || assembly.GetName().Name == typeof(Game).Assembly.GetName().Name)
+        {
+            error = $"{path} is the Vantorel game API itself, not a game assembly.";
+            return false;
+        }
+
+        Type? type;
+        try
+        {
+            type = assembly.GetType(className, throwOnError: false, ignoreCase: false);
+        }
+        catch (Exception exception)
+        {
+            error = $"Could not load main class '{className}' from {path}: {Errors.Describe(exception)}";
+            return false;
+        }
+
+        if (type is null)
+        {
+            error = $"Main class '{className}' was not found in {path}. {DescribeCandidates(assembly)}";
+            return false;
+        }
+
+        if (!typeof(Game).IsAssignableFrom(type))
+        {
+            error = $"Main class '{className}' in {path} does not derive from {typeof(Game).FullName}.";
+            return false;
+        }
+
+        if (type.IsAbstract)
+        {
+            error = $"Main class '{className}' in {path} is abstract, so it cannot be created.";
+            return false;
+        }
+
+        if (type.ContainsGenericParameters)
+        {
+            error = $"Main class '{className}' in {path} is generic, so it cannot be created.";
+            return false;
+        }
+
+        ConstructorInfo? constructor = type.GetConstructor(BindingFlags.Public | BindingFlags.Instance, Type.EmptyTypes);
+        if (constructor is null)
+        {
+            error = $"Main class '{className}' in {path} has no public parameterless constructor.";
+            return false;
+        }
+
+        try
+        {
+            game = (Game)constructor.Invoke(null);
+            return true;
+        }
+        catch (Exception exception)
+        {
+            error = $"The constructor of main class '{className}' threw {Errors.Describe(exception)}";
+            return false;
+        }
+    }
+
+    private static bool TryResolvePath(string argument, out string path, out string error)
+    {
+        path = string.Empty;
+        error = string.Empty;
+        if (argument.Length == 0)
+        {
+            error = "The game assembly path is empty.";
+            return false;
+        }
+
+        try
+        {
+            path = Path.GetFullPath(argument);
+        }
+        catch (Exception exception) when (exception is ArgumentException or NotSupportedException or PathTooLongException)
+        {
+            error = $"The game assembly path '{argument}' is not a valid path: {exception.Message}";
+            return false;
+        }
+
+        if (Directory.Exists(path))
+        {
+            error = $"The game assembly path is a folder, not a file: {path}";
+            return false;
+        }
+
+        if (!File.Exists(path))
+        {
+            error = $"Game assembly not found: {path} (working folder {Directory.GetCurrentDirectory()})";
+            return false;
+        }
+
+        return true;
+    }
+
+    /// <summary>Names the classes that would do, to help with a misspelt mainClass.</summary>
+    private static string DescribeCandidates(Assembly assembly)
+    {
+        Type?[] types;
+        try
+        {
+            types = assembly.GetTypes();
+        }
+        catch (ReflectionTypeLoadException exception)
+        {
+            types = exception.Types;
+        }
+        catch (Exception)
+        {
+            return string.Empty;
+        }
+
+        var names = new List<string>();
+        foreach (Type? candidate in types)
+        {
+            if (candidate is { IsAbstract: false, ContainsGenericParameters: false } && typeof(Game).IsAssignableFrom(candidate))
+            {
+                names.Add(candidate.FullName ?? candidate.Name);
+            }
+        }
+
+        names.Sort(StringComparer.Ordinal);
+        return names.Count == 0
+            ? "It has no Game subclass."
+            : "Game subclasses in it: " + string.Join(", ", names) + ".";
+    }
+}

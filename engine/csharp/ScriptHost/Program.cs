@@ -1,0 +1,64 @@
+using System;
+using System.IO;
+
+namespace Vantorel.ScriptHost;
+
+/// <summary>
+/// The script host: <c>dotnet Vantorel.ScriptHost.dll &lt;game assembly&gt; &lt;main class&gt;</c>,
+/// started by the engine in the project folder, speaking the line protocol on stdin and stdout.
+/// </summary>
+internal static class Program
+{
+    private static int Main(string[] args)
+    {
+        // The real stdout belongs to the protocol; game code's console output is rerouted into LOG lines.
+        var writer = new ProtocolWriter(Console.OpenStandardOutput());
+        var standardOut = new ConsoleLogWriter(writer, LogLevel.Info);
+        var standardError = new ConsoleLogWriter(writer, LogLevel.Error);
+        Console.SetOut(standardOut);
+        Console.SetError(standardError);
+        GameOutput.Current = writer;
+        AppDomain.CurrentDomain.UnhandledException += (_, e) =>
+        {
+            writer.WriteError("Unhandled exception on a game thread: "
+                + (e.ExceptionObject is Exception exception ? Errors.Describe(exception) : Convert.ToString(e.ExceptionObject)));
+            writer.Flush();
+        };
+
+        int exitCode = Run(args, writer, standardOut, standardError);
+        // Leave no game thread behind: the engine must never wait on a finished script host.
+        Environment.Exit(exitCode);
+        return exitCode;
+    }
+
+    private static int Run(string[] args, ProtocolWriter writer, ConsoleLogWriter standardOut, ConsoleLogWriter standardError)
+    {
+        if (args.Length != 2)
+        {
+            writer.WriteError($"Usage: dotnet Vantorel.ScriptHost.dll <game assembly> <main class> (got {args.Length} argument{(args.Length == 1 ? "" : "s")}).");
+            writer.Flush();
+            return 2;
+        }
+
+        if (!GameLoader.TryLoad(args[0], args[1], out Game? game, out string error))
+        {
+            standardOut.FlushPartialLine();
+            standardError.FlushPartialLine();
+            writer.WriteError(error);
+            writer.Flush();
+            return 1;
+        }
+
+        standardOut.FlushPartialLine();
+        standardError.FlushPartialLine();
+        writer.WriteToken("READY"u8);
+        if (!writer.Flush())
+        {
+            return 0;
+        }
+
+        var session = new HostSession(game!, new LineReader(Console.OpenStandardInput()), writer, standardOut, standardError);
+        session.Run();
+        return 0;
+    }
+}

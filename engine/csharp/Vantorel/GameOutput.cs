@@ -1,0 +1,45 @@
+using System;
+
+namespace Vantorel;
+
+/// <summary>The level of a log line.</summary>
+internal enum LogLevel
+{
+    Info,
+    Warn,
+    Error,
+}
+
+/// <summary>
+/// Where <see cref="Graphics"/> and <see cref="Log"/> send their output. The script host installs
+/// the protocol writer here; outside it, rectangles are dropped and log lines go to the console.
+/// </summary>
+internal interface IGameOutput
+{
+    void FillRect(float x, float y, float width, float height, Color color);
+
+    void Log(LogLevel level, ReadOnlySpan<char> message);
+}
+
+internal static class GameOutput
+{
+    private static IGameOutput current = ConsoleOutput.Instance;
+
+    public static IGameOutput Current
+    {
+        get => current;
+        set => current = value ?? ConsoleOutput.Instance;
+    }
+
+    private sealed class ConsoleOutput : IGameOutput
+    {
+        public static readonly ConsoleOutput Instance = new();
+
+        public void FillRect(float x, float y, float width, float height, Color color)
+        {
+        }
+
+        public void Log(LogLevel level, ReadOnlySpan<char> message) =>
+            Console.Out.WriteLine($"[{level}] {message}");
+    }
+}

@@ -1,0 +1,45 @@
+using System;
+using System.IO;
+
+namespace Vantorel;
+
+/// <summary>
+/// Settings from the project's project.json (in the working folder, which is the project folder
+/// when the engine runs the game), read by the same rules as the engine: the first
+/// <c>"key": "text"</c> or <c>"key": 123</c> in the file wins, anywhere in it, and the file need not
+/// be valid JSON. Games may add keys of their own, such as a level number.
+/// </summary>
+public static class Project
+{
+    private static readonly Lazy<byte[]> Text =
+        new(() => ProjectFile.ReadBytes(Directory.GetCurrentDirectory()) ?? Array.Empty<byte>());
+
+    /// <summary>The raw bytes of project.json, empty when it could not be read.</summary>
+    internal static ReadOnlySpan<byte> Bytes => Text.Value;
+
+    /// <summary>Whether project.json was found and read.</summary>
+    public static bool IsLoaded => Text.Value.Length > 0;
+
+    /// <summary>The string value of a key, taken as it stands (escapes are not decoded).</summary>
+    /// <param name="key">The key, matched exactly, letter case included.</param>
+    /// <param name="fallback">What to return when the key has no string value.</param>
+    /// <returns>The value, or <paramref name="fallback"/>.</returns>
+    public static string GetString(string key, string fallback)
+    {
+        ArgumentNullException.ThrowIfNull(key);
+        return ProjectFile.TryGetString(Text.Value, key, out string value) ? value : fallback;
+    }
+
+    /// <summary>
+    /// The whole-number value of a key: the decimal digits after the colon, as unsigned 32 bits
+    /// taken as a signed number (so 4294967295 gives -1).
+    /// </summary>
+    /// <param name="key">The key, matched exactly, letter case included.</param>
+    /// <param name="fallback">What to return when the key has no digits, or more than 32 bits of them.</param>
+    /// <returns>The value, or <paramref name="fallback"/>.</returns>
+    public static int GetInt(string key, int fallback)
+    {
+        ArgumentNullException.ThrowIfNull(key);
+        return ProjectFile.TryGetInt(Text.Value, key, out int value) == ProjectFile.IntResult.Found ? value : fallback;
+    }
+}
