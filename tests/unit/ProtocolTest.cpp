@@ -293,3 +293,25 @@ TEST(ProtocolUnderForeignLocale, NumbersStayInTheClassicFormat)
     EXPECT_EQ(command->width, 1000.0f);
     EXPECT_EQ(command->height, 0.25f);
 }
+
+TEST(ParseNumbers, AgreesWithStrtofOnManyDecimals)
+{
+    // Short decimals take a quick path; every rounding must match the C library's.
+    std::uint32_t state = 12345;
+    const auto next = [&] { return state = static_cast<std::uint32_t>(std::uint64_t{state} * 16807 % 2147483647); };
+    for (int i = 0; i < 200000; ++i) {
+        const int digits = 1 + static_cast<int>(next() % 9);
+        std::string text;
+        for (int d = 0; d < digits; ++d)
+            text += static_cast<char>('0' + next() % 10);
+        if (next() % 2)
+            text.insert(next() % (text.size() + 1), ".");
+        if (next() % 5 == 0)
+            text.insert(0, "-");
+        if (text == "." || text == "-.")
+            continue;
+        const auto parsed = ParseFloatField(text);
+        ASSERT_TRUE(parsed) << text;
+        EXPECT_EQ(*parsed, std::strtof(text.c_str(), nullptr)) << text;
+    }
+}

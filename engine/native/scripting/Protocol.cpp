@@ -3,7 +3,6 @@
 #include "app/Log.h"
 
 #include <charconv>
-#include <cstring>
 
 namespace Vantorel {
 namespace {
@@ -22,6 +21,38 @@ bool IsSpace(char c)
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
+}
+
+// The common case, "123" or "123.25" with at most seven digits, without the
+// general parser: the digits form an integer below 2^24 and the power of ten
+// is exact in float, so one float division rounds exactly as strtof does.
+// Anything else (exponent, hex, inf, more digits) is left to from_chars.
+std::optional<float> ParsePlainDecimal(const char* p, const char* end)
+{
+    constexpr int kMaxDigits = 7;
+    static constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+    std::uint32_t mantissa = 0;
+    int digits = 0;
+    int fractionDigits = 0;
+    while (p < end && IsDigit(*p)) {
+        if (++digits > kMaxDigits)
+            return std::nullopt;
+        mantissa = mantissa * 10 + static_cast<std::uint32_t>(*p++ - '0');
+    }
+    if (digits == 0)
+        return std::nullopt;
+    if (p < end && *p == '.') {
+        ++p;
+        while (p < end && IsDigit(*p)) {
+            if (++digits > kMaxDigits)
+                return std::nullopt;
+            mantissa = mantissa * 10 + static_cast<std::uint32_t>(*p++ - '0');
+            ++fractionDigits;
+        }
+    }
+    if (p < end && (*p == 'e' || *p == 'E' || *p == 'x' || *p == 'X'))
+        return std::nullopt;
+    return static_cast<float>(mantissa) / kPowersOfTen[fractionDigits];
 }
 
 void HandleLogLine(std::string_view line)
@@ -60,7 +91,9 @@ std::optional<float> ParseFloatField(std::string_view text)
     }
 
     float value = 0.0f;
-    if (end - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+    if (const auto plain = ParsePlainDecimal(p, end)) {
+        value = *plain;
+    } else if (end - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
         const auto [ptr, ec] = std::from_chars(p + 2, end, value, std::chars_format::hex);
         if (ec == std::errc::invalid_argument)
             value = 0.0f; // "0x" without hex digits reads as the 0 before it
@@ -85,6 +118,16 @@ std::optional<std::int32_t> ParseIntField(std::string_view text)
         if (p >= end || !IsDigit(*p))
             return std::nullopt;
     }
+    // Colour bytes are one to three digits: read them directly. Nine digits
+    // always fit in 32 bits; longer numbers go through the checked parser.
+    if (p < end && IsDigit(*p)) {
+        std::int32_t value = 0;
+        const char* q = p;
+        while (q < end && IsDigit(*q) && q - p < 9)
+            value = value * 10 + (*q++ - '0');
+        if (q == end || !IsDigit(*q))
+            return value;
+    }
     std::int32_t value = 0;
     const auto [ptr, ec] = std::from_chars(p, end, value, 10);
     if (ec != std::errc{})
@@ -99,14 +142,16 @@ std::optional<RectCommand> ParseRectLine(std::string_view line)
     constexpr std::size_t kFieldCount = 8;
     std::string_view fields[kFieldCount];
     std::size_t count = 0;
-    std::size_t start = 0;
-    while (start < line.size()) {
-        const void* found = std::memchr(line.data() + start, '|', line.size() - start);
-        const std::size_t bar =
-            found ? static_cast<std::size_t>(static_cast<const char*>(found) - line.data()) : line.size();
+    // Fields are a few bytes long, so a plain scan beats calling memchr per field.
+    const char* const begin = line.data();
+    const char* const end = begin + line.size();
+    for (const char* start = begin; start < end;) {
+        const char* bar = start;
+        while (bar < end && *bar != '|')
+            ++bar;
         if (count == kFieldCount)
             return std::nullopt;
-        fields[count++] = line.substr(start, bar - start);
+        fields[count++] = std::string_view(start, static_cast<std::size_t>(bar - start));
         start = bar + 1;
     }
     if (count != kFieldCount)

@@ -1,0 +1,56 @@
+// Line framing and line handling on any bytes, cut into pieces at points the
+// input itself chooses, as reads from a pipe cut them.
+#include "scripting/LineFramer.h"
+#include "scripting/Protocol.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <iostream>
+#include <streambuf>
+#include <string_view>
+
+namespace {
+
+// Log lines are produced but not wanted on the terminal.
+struct NullBuffer : std::streambuf {
+    int overflow(int c) override { return c; }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static NullBuffer sink;
+    static const bool silenced = [] {
+        std::cout.rdbuf(&sink);
+        std::cerr.rdbuf(&sink);
+        return true;
+    }();
+    (void)silenced;
+
+    if (size < 2)
+        return 0;
+    // The first two bytes pick the piece size, so splits vary with the input.
+    const std::size_t piece = 1 + ((std::size_t{data[0]} << 8) | data[1]) % 4096;
+    const std::string_view bytes(reinterpret_cast<const char*>(data + 2), size - 2);
+
+    Vantorel::LineFramer framer;
+    Vantorel::ProtocolState state;
+    std::size_t handledBytes = 0;
+    for (std::size_t at = 0; at < bytes.size(); at += piece) {
+        framer.Append(bytes.substr(at, piece));
+        std::string_view line;
+        while (framer.NextLine(line)) {
+            if (line.find('\n') != std::string_view::npos)
+                __builtin_trap();
+            handledBytes += line.size();
+            Vantorel::HandleLine(state, line);
+        }
+    }
+    if (handledBytes > bytes.size() || state.drawList.size() > bytes.size() / 16 + 1)
+        __builtin_trap();
+    (void)Vantorel::FormatFrameLine(state.drawList.empty() ? 0.0f : state.drawList.back().x, "37,65");
+    return 0;
+}
