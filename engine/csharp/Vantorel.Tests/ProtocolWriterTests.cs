@@ -1,0 +1,175 @@
+using System;
+using System.Globalization;
+using System.IO;
+using System.Linq;
+using System.Text;
+using Vantorel.ScriptHost;
+using Xunit;
+
+namespace Vantorel.Tests;
+
+public sealed class ProtocolWriterTests
+{
+    private static string Written(Action<ProtocolWriter> write)
+    {
+        var stream = new MemoryStream();
+        var writer = new ProtocolWriter(stream, initialCapacity: 16);
+        write(writer);
+        Assert.True(writer.Flush());
+        return Encoding.UTF8.GetString(stream.ToArray());
+    }
+
+    [Theory]
+    [InlineData(0f, "0")]
+    [InlineData(-0f, "-0")]
+    [InlineData(10f, "10")]
+    [InlineData(-250f, "-250")]
+    [InlineData(1.5f, "1.5")]
+    [InlineData(0.1f, "0.1")]
+    [InlineData(2.25f, "2.25")]
+    [InlineData(0.0166667f, "0.0166667")]
+    [InlineData(1e-05f, "1E-05")]
+    [InlineData(9999999f, "9999999")]
+    [InlineData(16777216f, "16777216")]
+    [InlineData(1e10f, "1E+10")]
+    [InlineData(float.MaxValue, "3.4028235E+38")]
+    [InlineData(-float.Epsilon, "-1E-45")]
+    [InlineData(float.NaN, "NaN")]
+    [InlineData(float.PositiveInfinity, "Infinity")]
+    [InlineData(float.NegativeInfinity, "-Infinity")]
+    public void FloatsAreShortInvariantText(float value, string expected)
+    {
+        Span<byte> text = stackalloc byte[32];
+        int length = ProtocolWriter.WriteFloat(value, text);
+        Assert.Equal(expected, Encoding.ASCII.GetString(text[..length]));
+    }
+
+    [Fact]
+    public void FloatsReadBackToTheSameValue()
+    {
+        // Park-Miller values spread over many magnitudes, including fractions of whole pixels.
+        long state = 12345;
+        Span<byte> text = stackalloc byte[32];
+        for (int i = 0; i < 20000; i++)
+        {
+            state = state * 16807 % 2147483647;
+            float value = BitConverter.Int32BitsToSingle((int)(state * 2)) is var bits && float.IsFinite(bits) ? bits : i / 7f;
+            int length = ProtocolWriter.WriteFloat(value, text);
+            float back = float.Parse(Encoding.ASCII.GetString(text[..length]), CultureInfo.InvariantCulture);
+            Assert.Equal(BitConverter.SingleToInt32Bits(value), BitConverter.SingleToInt32Bits(back));
+        }
+    }
+
+    [Fact]
+    public void RectLinesCarryCoordinatesAndChannels()
+    {
+        Assert.Equal(
+            "RECT|10|20|30|40|255|0|0\nRECT|1.5|-2.25|0.1|1E+10|0|128|7\n",
+            Written(writer =>
+            {
+                writer.FillRect(10, 20, 30, 40, Color.Red);
+                writer.FillRect(1.5f, -2.25f, 0.1f, 1e10f, new Color(0, 128, 7));
+            }));
+    }
+
+    [Fact]
+    public void ManyRectsGrowTheBufferAndGoOutInOrder()
+    {
+        string text = Written(writer =>
+        {
+            for (int i = 0; i < 5000; i++)
+            {
+                writer.FillRect(i, i * 0.5f, 4, 35, new Color((byte)i, (byte)(i >> 8), 9));
+            }
+        });
+        string[] lines = text.Split('\n');
+        Assert.Equal(5001, lines.Length);
+        Assert.Equal("", lines[^1]);
+        for (int i = 0; i < 5000; i += 997)
+        {
+            Assert.Equal(FormattableString.Invariant($"RECT|{i}|{i * 0.5f}|4|35|{(byte)i}|{(byte)(i >> 8)}|9"), lines[i]);
+        }
+    }
+
+    [Theory]
+    [InlineData("Info", "hello", "LOG|Info|hello\n")]
+    [InlineData("Warn", "disk low", "LOG|Warn|disk low\n")]
+    [InlineData("Error", "a|b", "LOG|Error|a|b\n")]
+    [InlineData("Info", "", "LOG|Info|\n")]
+    [InlineData("Info", "ends with a break\n", "LOG|Info|ends with a break\n")]
+    [InlineData("Info", "a\nb", "LOG|Info|a\nLOG|Info|b\n")]
+    [InlineData("Info", "a\r\nb", "LOG|Info|a\nLOG|Info|b\n")]
+    [InlineData("Info", "a\rb", "LOG|Info|a\nLOG|Info|b\n")]
+    [InlineData("Info", "a\n\rb", "LOG|Info|a\nLOG|Info|\nLOG|Info|b\n")]
+    [InlineData("Warn", "a\n\nb", "LOG|Warn|a\nLOG|Warn|\nLOG|Warn|b\n")]
+    [InlineData("Info", "x\nEND_FRAME\nRECT|1|2|3|4|5|6|7", "LOG|Info|x\nLOG|Info|END_FRAME\nLOG|Info|RECT|1|2|3|4|5|6|7\n")]
+    [InlineData("Info", "é ✓", "LOG|Info|é ✓\n")]
+    public void LogMessagesBecomeOneLogLinePerLine(string level, string message, string expected) =>
+        Assert.Equal(expected, Written(writer => writer.Log(Enum.Parse<LogLevel>(level), message)));
+
+    [Theory]
+    [InlineData("plain", "ERROR|plain\n")]
+    [InlineData("two\nlines", "ERROR|two lines\n")]
+    [InlineData("crlf\r\nand\rcr", "ERROR|crlf  and cr\n")]
+    [InlineData("", "ERROR|\n")]
+    public void ErrorsStayOnOneLine(string message, string expected) =>
+        Assert.Equal(expected, Written(writer => writer.WriteError(message)));
+
+    [Fact]
+    public void NothingGoesOutBeforeTheFlushAndAFlushEmptiesTheBuffer()
+    {
+        var stream = new MemoryStream();
+        var writer = new ProtocolWriter(stream);
+        writer.WriteToken("READY"u8);
+        writer.Log(LogLevel.Info, "x");
+        Assert.Equal(0, stream.Length);
+        Assert.Equal("READY\nLOG|Info|x\n", Encoding.UTF8.GetString(writer.Pending));
+        writer.Flush();
+        Assert.Equal(0, writer.Pending.Length);
+        writer.WriteToken("END_FRAME"u8);
+        writer.Flush();
+        Assert.Equal("READY\nLOG|Info|x\nEND_FRAME\n", Encoding.UTF8.GetString(stream.ToArray()));
+    }
+
+    [Fact]
+    public void OneWritePerFlush()
+    {
+        var stream = new CountingStream();
+        var writer = new ProtocolWriter(stream);
+        for (int i = 0; i < 10000; i++)
+        {
+            writer.FillRect(i, i, 4, 4, Color.White);
+        }
+
+        writer.WriteToken("END_FRAME"u8);
+        writer.Flush();
+        Assert.Equal(1, stream.Writes);
+    }
+
+    [Fact]
+    public void AClosedOutputIsReportedNotThrown()
+    {
+        var stream = new MemoryStream();
+        var writer = new ProtocolWriter(stream);
+        stream.Dispose();
+        writer.WriteToken("READY"u8);
+        Assert.False(writer.Flush());
+    }
+
+    private sealed class CountingStream : MemoryStream
+    {
+        public int Writes { get; private set; }
+
+        public override void Write(byte[] buffer, int offset, int count)
+        {
+            Writes++;
+            base.Write(buffer, offset, count);
+        }
+
+        public override void Write(ReadOnlySpan<byte> buffer)
+        {
+            Writes++;
+            base.Write(buffer);
+        }
+    }
+}
