@@ -1,0 +1,28 @@
+#pragma once
+
+#include "app/FrameClock.h"
+#include "platform/Renderer.h"
+#include "platform/Window.h"
+#include "scripting/ScriptHost.h"
+
+#include <filesystem>
+
+namespace Vantorel {
+
+// One run of one project: loads it, opens the window, starts the script host
+// and drives the frame loop until the window is closed. Members are destroyed
+// in reverse order, so the script host is shut down before the window goes.
+class Application {
+public:
+    // 0 after the window was closed, 1 when start-up failed (one error line
+    // was logged where it failed). Called once.
+    int Run(const std::filesystem::path& projectFolder);
+
+private:
+    Window window;
+    Renderer renderer;
+    FrameClock clock;
+    ScriptHost scriptHost;
+};
+
+} // namespace Vantorel

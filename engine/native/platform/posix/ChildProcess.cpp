@@ -1,0 +1,332 @@
+// ChildProcess on POSIX (Linux): two pipes and posix_spawn.
+//
+// Every pipe end is close-on-exec, so the child holds only the two ends that
+// become its standard streams; its standard error is the same pipe as its
+// standard output. The engine's ends are non-blocking, and the waits use
+// ppoll, so they wake the moment the child writes or ends. Limits: needs
+// posix_spawn_file_actions_addchdir_np (glibc 2.29 or later); waiting for the
+// child's exit uses a pidfd where the kernel has one (Linux 5.3) and a 1 ms
+// poll of waitpid otherwise.
+#include "platform/ChildProcess.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace Vantorel {
+
+struct ChildProcess::Handles {
+    int stdInWrite = -1;   // engine's end of the child's standard input
+    int stdOutRead = -1;   // engine's end of the child's standard output and error
+    pid_t processId = -1;  // -1 once reaped
+};
+
+namespace {
+
+void CloseIfOpen(int& fd)
+{
+    if (fd >= 0) {
+        close(fd);
+        fd = -1;
+    }
+}
+
+bool SetNonBlocking(int fd)
+{
+    const int flags = fcntl(fd, F_GETFL);
+    return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+int CodeFromStatus(int status)
+{
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return 0;
+}
+
+struct timespec ToTimespec(std::chrono::nanoseconds timeout)
+{
+    if (timeout.count() < 0)
+        timeout = std::chrono::nanoseconds{0};
+    struct timespec spec {};
+    spec.tv_sec = static_cast<time_t>(timeout.count() / 1000000000);
+    spec.tv_nsec = static_cast<long>(timeout.count() % 1000000000);
+    return spec;
+}
+
+int OpenPidFd(pid_t pid)
+{
+#ifdef SYS_pidfd_open
+    const long fd = syscall(SYS_pidfd_open, pid, 0);
+    if (fd >= 0) {
+        fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+        return static_cast<int>(fd);
+    }
+#else
+    (void)pid;
+#endif
+    return -1;
+}
+
+// A write to a pipe whose reader has gone raises SIGPIPE, which would end the
+// engine when the script host dies; ignored, the write fails with EPIPE instead.
+void IgnoreBrokenPipes()
+{
+    static const bool ignored = [] {
+        std::signal(SIGPIPE, SIG_IGN);
+        return true;
+    }();
+    (void)ignored;
+}
+
+} // namespace
+
+ChildProcess::ChildProcess() = default;
+
+ChildProcess::~ChildProcess()
+{
+    Close();
+}
+
+bool ChildProcess::IsOpen() const
+{
+    return handles != nullptr;
+}
+
+std::optional<int> ChildProcess::ExitCode() const
+{
+    return exitCode;
+}
+
+bool ChildProcess::Start(const std::vector<std::string>& arguments,
+                         const std::filesystem::path& workingFolder, StartError& error)
+{
+    Close();
+    exitCode.reset();
+    error = StartError::None;
+    IgnoreBrokenPipes();
+
+    int inPipe[2] = {-1, -1};
+    int outPipe[2] = {-1, -1};
+    auto fail = [&](StartError step) {
+        for (int& fd : inPipe)
+            CloseIfOpen(fd);
+        for (int& fd : outPipe)
+            CloseIfOpen(fd);
+        error = step;
+        return false;
+    };
+
+    if (arguments.empty())
+        return fail(StartError::Launch);
+    if (pipe2(inPipe, O_CLOEXEC) != 0)
+        return fail(StartError::CreateStdIn);
+    if (!SetNonBlocking(inPipe[1]))
+        return fail(StartError::ConfigureStdIn);
+    if (pipe2(outPipe, O_CLOEXEC) != 0)
+        return fail(StartError::CreateStdOut);
+    if (!SetNonBlocking(outPipe[0]))
+        return fail(StartError::ConfigureStdOut);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    if (posix_spawn_file_actions_init(&actions) != 0)
+        return fail(StartError::Launch);
+    if (posix_spawnattr_init(&attributes) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return fail(StartError::Launch);
+    }
+
+    // dup2 clears close-on-exec on the copies, so only fds 0, 1 and 2 survive.
+    bool prepared = posix_spawn_file_actions_adddup2(&actions, inPipe[0], STDIN_FILENO) == 0 &&
+                    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO) == 0 &&
+                    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDERR_FILENO) == 0 &&
+                    posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str()) == 0;
+
+    // The child gets SIGPIPE back at its default and an empty signal mask: an
+    // ignored signal would otherwise stay ignored across exec.
+    sigset_t defaults;
+    sigset_t mask;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigemptyset(&mask);
+    prepared = prepared && posix_spawnattr_setsigdefault(&attributes, &defaults) == 0 &&
+               posix_spawnattr_setsigmask(&attributes, &mask) == 0 &&
+               posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) == 0;
+
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    // posix_spawnp searches PATH only for a name without a slash, as a shell does.
+    const int spawned =
+        prepared ? posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ) : -1;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+
+    // The child has its own copies now; the engine keeps only its two ends.
+    CloseIfOpen(inPipe[0]);
+    CloseIfOpen(outPipe[1]);
+    if (spawned != 0)
+        return fail(StartError::Launch);
+
+    handles = std::make_unique<Handles>();
+    handles->stdInWrite = inPipe[1];
+    handles->stdOutRead = outPipe[0];
+    handles->processId = pid;
+    return true;
+}
+
+std::size_t ChildProcess::Write(std::string_view bytes)
+{
+    if (!handles || handles->stdInWrite < 0 || bytes.empty())
+        return 0;
+    std::size_t total = 0;
+    while (total < bytes.size()) {
+        const ssize_t written = write(handles->stdInWrite, bytes.data() + total, bytes.size() - total);
+        if (written > 0) {
+            total += static_cast<std::size_t>(written);
+            continue;
+        }
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0 && errno == EPIPE)
+            CloseIfOpen(handles->stdInWrite);  // nobody reads any more; later writes are dropped
+        break;
+    }
+    return total;
+}
+
+ChildProcess::ReadResult ChildProcess::Read(char* buffer, std::size_t size, std::size_t& count)
+{
+    count = 0;
+    if (!handles || handles->stdOutRead < 0)
+        return ReadResult::Closed;
+    for (;;) {
+        const ssize_t got = read(handles->stdOutRead, buffer, size);
+        if (got > 0) {
+            count = static_cast<std::size_t>(got);
+            return ReadResult::Data;
+        }
+        if (got == 0)
+            return ReadResult::Closed;
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return ReadResult::Empty;
+        return ReadResult::Closed;
+    }
+}
+
+void ChildProcess::Wait(std::chrono::nanoseconds timeout, bool wantWrite)
+{
+    if (!handles)
+        return;
+    struct pollfd fds[2];
+    nfds_t count = 0;
+    if (handles->stdOutRead >= 0)
+        fds[count++] = pollfd{handles->stdOutRead, POLLIN, 0};
+    if (wantWrite && handles->stdInWrite >= 0)
+        fds[count++] = pollfd{handles->stdInWrite, POLLOUT, 0};
+    const struct timespec limit = ToTimespec(timeout);
+    ppoll(count > 0 ? fds : nullptr, count, &limit, nullptr);
+}
+
+bool ChildProcess::PollExit()
+{
+    if (!handles)
+        return exitCode.has_value();
+    if (handles->processId < 0)
+        return true;
+    int status = 0;
+    pid_t result;
+    do {
+        result = waitpid(handles->processId, &status, WNOHANG);
+    } while (result < 0 && errno == EINTR);
+    if (result == handles->processId) {
+        exitCode = CodeFromStatus(status);
+        handles->processId = -1;
+        return true;
+    }
+    if (result < 0) {
+        // Already reaped by someone else (ECHILD): nothing is left to wait for.
+        handles->processId = -1;
+        exitCode = exitCode.value_or(0);
+        return true;
+    }
+    return false;
+}
+
+bool ChildProcess::WaitForExit(std::chrono::nanoseconds timeout)
+{
+    if (!handles)
+        return exitCode.has_value();
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const int pidFd = handles->processId >= 0 ? OpenPidFd(handles->processId) : -1;
+    char discard[4096];
+    bool ended = PollExit();
+    while (!ended) {
+        const auto remaining = deadline - std::chrono::steady_clock::now();
+        if (remaining <= std::chrono::nanoseconds{0})
+            break;
+        struct pollfd fds[2];
+        nfds_t count = 0;
+        if (pidFd >= 0)
+            fds[count++] = pollfd{pidFd, POLLIN, 0};
+        if (handles->stdOutRead >= 0)
+            fds[count++] = pollfd{handles->stdOutRead, POLLIN, 0};
+        // Without a pidfd nothing signals the exit itself, so look every millisecond.
+        const auto step = pidFd >= 0 ? remaining
+                                     : std::min<std::chrono::nanoseconds>(remaining, std::chrono::milliseconds(1));
+        const struct timespec limit = ToTimespec(step);
+        ppoll(count > 0 ? fds : nullptr, count, &limit, nullptr);
+
+        // Output is dropped here, but taken, so a child that writes while
+        // it ends is not stuck on a full pipe.
+        std::size_t got = 0;
+        for (int i = 0; i < 64; ++i) {
+            const ReadResult result = Read(discard, sizeof discard, got);
+            if (result == ReadResult::Closed)
+                CloseIfOpen(handles->stdOutRead);
+            if (result != ReadResult::Data)
+                break;
+        }
+        ended = PollExit();
+    }
+    if (pidFd >= 0)
+        close(pidFd);
+    return ended;
+}
+
+void ChildProcess::Close()
+{
+    if (!handles)
+        return;
+    if (handles->processId >= 0 && !PollExit()) {
+        kill(handles->processId, SIGKILL);
+        int status = 0;
+        pid_t result;
+        do {
+            result = waitpid(handles->processId, &status, 0);
+        } while (result < 0 && errno == EINTR);
+        exitCode = result == handles->processId ? CodeFromStatus(status) : 128 + SIGKILL;
+        handles->processId = -1;
+    }
+    CloseIfOpen(handles->stdInWrite);
+    CloseIfOpen(handles->stdOutRead);
+    handles.reset();
+}
+
+} // namespace Vantorel

@@ -1,0 +1,40 @@
+#include "scripting/ScriptHost.h"
+
+#include "scripting/ScriptHostProcess.h"
+
+namespace Vantorel {
+
+ScriptHost::ScriptHost() : process(std::make_unique<ScriptHostProcess>()) {}
+
+ScriptHost::~ScriptHost()
+{
+    Shutdown();
+}
+
+bool ScriptHost::Start(const ScriptHostConfig& config)
+{
+    return process->Start(config);
+}
+
+void ScriptHost::Begin()
+{
+    process->Begin();
+}
+
+void ScriptHost::Update(float deltaSeconds)
+{
+    process->Update(deltaSeconds);
+}
+
+const std::vector<RectCommand>& ScriptHost::DrawCommands() const
+{
+    return process->DrawCommands();
+}
+
+void ScriptHost::Shutdown()
+{
+    if (process)
+        process->Shutdown();
+}
+
+} // namespace Vantorel

@@ -1,0 +1,190 @@
+#include "scripting/ScriptHostProcess.h"
+
+#include "app/Log.h"
+#include "platform/Keyboard.h"
+#include "scripting/DotnetHost.h"
+
+#include <array>
+#include <system_error>
+
+namespace Vantorel {
+namespace {
+
+constexpr std::chrono::milliseconds kReadyLimit{5000};
+constexpr std::chrono::milliseconds kStartedLimit{5000};
+constexpr std::chrono::milliseconds kFrameLimit{200};
+constexpr std::chrono::milliseconds kShutdownLimit{300};
+
+// One read step takes at most this much, so a child that writes without pause
+// returns control to the wait (and the frame loop) between steps.
+constexpr std::size_t kReadStepBytes = std::size_t{1} << 20;
+constexpr std::size_t kReadChunkBytes = std::size_t{64} << 10;
+
+// Input the child has not taken yet is kept up to this size; beyond it whole
+// lines are dropped, so a child that stops reading costs bounded memory.
+constexpr std::size_t kMaxPendingInput = std::size_t{1} << 20;
+
+} // namespace
+
+ScriptHostProcess::~ScriptHostProcess()
+{
+    Shutdown();
+}
+
+bool ScriptHostProcess::Start(const ScriptHostConfig& config)
+{
+    std::filesystem::path dotnetHost = FindDotnetHost();
+    // The child starts in the project root, so a relative program path would
+    // name another file there; a bare name stays bare for the PATH search.
+    if (dotnetHost.has_parent_path()) {
+        std::error_code error;
+        std::filesystem::path absolute = std::filesystem::absolute(dotnetHost, error);
+        if (!error)
+            dotnetHost = std::move(absolute);
+    }
+
+    const std::vector<std::string> arguments{dotnetHost.string(), config.scriptHostPath.string(),
+                                             config.assemblyPath.string(), config.mainClass};
+    ChildProcess::StartError error = ChildProcess::StartError::None;
+    if (!child.Start(arguments, config.projectRoot, error)) {
+        switch (error) {
+        case ChildProcess::StartError::CreateStdIn:
+            return Fail("Could not create stdin pipe.");
+        case ChildProcess::StartError::ConfigureStdIn:
+            return Fail("Could not configure stdin pipe.");
+        case ChildProcess::StartError::CreateStdOut:
+            return Fail("Could not create stdout pipe.");
+        case ChildProcess::StartError::ConfigureStdOut:
+            return Fail("Could not configure stdout pipe.");
+        case ChildProcess::StartError::None:
+        case ChildProcess::StartError::Launch:
+            break;
+        }
+        return Fail("Could not start .NET script host. Make sure dotnet is available on PATH.");
+    }
+
+    WaitFor("READY", kReadyLimit);
+    if (state.ready) {
+        LogInfo("C# script host started.");
+        return true;
+    }
+    return Fail("Script host did not become ready.");
+}
+
+void ScriptHostProcess::Begin()
+{
+    WriteLine("START");
+    WaitFor("STARTED", kStartedLimit);
+}
+
+void ScriptHostProcess::Update(float deltaSeconds)
+{
+    state.drawList.clear();
+    state.frameEnded = false;
+    if (!outputClosed) {
+        WriteLine(FormatFrameLine(deltaSeconds, FormatPressedKeys()));
+        WaitFor("END_FRAME", kFrameLimit);
+    }
+    if (outputClosed)
+        ReportExitOnce();
+}
+
+void ScriptHostProcess::Shutdown()
+{
+    if (!child.IsOpen())
+        return;
+    if (!child.PollExit()) {
+        WriteLine("SHUTDOWN");
+        child.WaitForExit(kShutdownLimit);
+    }
+    child.Close();
+    pendingInput.clear();
+}
+
+void ScriptHostProcess::WriteLine(std::string_view line)
+{
+    if (!child.IsOpen())
+        return;
+    if (pendingInput.size() + line.size() + 1 > kMaxPendingInput)
+        return;
+    pendingInput.append(line);
+    pendingInput.push_back('\n');
+    FlushInput();
+}
+
+void ScriptHostProcess::FlushInput()
+{
+    if (pendingInput.empty())
+        return;
+    const std::size_t written = child.Write(pendingInput);
+    pendingInput.erase(0, written);
+}
+
+void ScriptHostProcess::ReadAvailable()
+{
+    if (!child.IsOpen())
+        return;
+    FlushInput();
+    if (outputClosed)
+        return;
+
+    std::array<char, kReadChunkBytes> buffer;
+    std::size_t taken = 0;
+    while (taken < kReadStepBytes) {
+        std::size_t count = 0;
+        const ChildProcess::ReadResult result = child.Read(buffer.data(), buffer.size(), count);
+        if (result == ChildProcess::ReadResult::Closed)
+            outputClosed = true;
+        if (result != ChildProcess::ReadResult::Data)
+            break;
+        taken += count;
+        framer.Append(std::string_view(buffer.data(), count));
+        std::string_view line;
+        while (framer.NextLine(line))
+            HandleLine(state, line);
+    }
+}
+
+bool ScriptHostProcess::TokenSeen(std::string_view token) const
+{
+    if (token == "READY")
+        return state.ready;
+    if (token == "STARTED")
+        return state.started;
+    if (token == "END_FRAME")
+        return state.frameEnded;
+    return false;
+}
+
+void ScriptHostProcess::WaitFor(std::string_view token, std::chrono::milliseconds limit)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    while (Clock::now() - start < limit) {
+        ReadAvailable();
+        // An ended output can bring nothing more: waiting on would only stall.
+        if (TokenSeen(token) || outputClosed || !child.IsOpen())
+            return;
+        const Clock::duration remaining = limit - (Clock::now() - start);
+        if (remaining > Clock::duration::zero())
+            child.Wait(remaining, !pendingInput.empty());
+    }
+    ReadAvailable();
+}
+
+bool ScriptHostProcess::Fail(const std::string& message)
+{
+    LogError(message);
+    Shutdown();
+    return false;
+}
+
+void ScriptHostProcess::ReportExitOnce()
+{
+    if (exitReported || !child.IsOpen() || !child.PollExit())
+        return;
+    exitReported = true;
+    LogError("Script host exited unexpectedly (exit code " + std::to_string(*child.ExitCode()) + ").");
+}
+
+} // namespace Vantorel
