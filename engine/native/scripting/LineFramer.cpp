@@ -1,7 +1,5 @@
 #include "scripting/LineFramer.h"
 
-#include <cstring>
-
 namespace Vantorel {
 
 void LineFramer::Append(std::string_view bytes)
@@ -19,9 +17,8 @@ void LineFramer::Append(std::string_view bytes)
 bool LineFramer::NextLine(std::string_view& line)
 {
     for (;;) {
-        const char* base = buffer.data();
-        const void* found = std::memchr(base + scanned, '\n', buffer.size() - scanned);
-        if (!found) {
+        const std::size_t newline = buffer.find('\n', scanned);
+        if (newline == std::string::npos) {
             scanned = buffer.size();
             if (buffer.size() - consumed > kMaxLineLength) {
                 // Keep no part of an over-long line; skip on to its line feed.
@@ -33,7 +30,7 @@ bool LineFramer::NextLine(std::string_view& line)
             return false;
         }
 
-        const std::size_t newline = static_cast<std::size_t>(static_cast<const char*>(found) - base);
+        const char* const base = buffer.data();
         const std::size_t start = consumed;
         consumed = newline + 1;
         scanned = consumed;

@@ -19,7 +19,7 @@ public:
     void Append(std::string_view bytes);
 
     // The next complete line, if there is one. The view stays valid until the
-    // next call of Append.
+    // next call of Append or NextLine.
     bool NextLine(std::string_view& line);
 
     // Bytes received and not yet given out as a line.
