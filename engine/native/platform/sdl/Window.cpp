@@ -68,6 +68,10 @@ bool Window::Create(std::int32_t newWidth, std::int32_t newHeight, const std::st
     // which on a software GL costs several milliseconds a frame; the plain
     // shared-memory image is faster there and the same elsewhere.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Only drivers that put a window on a screen: without a display SDL would
+    // fall back to its offscreen driver and run the game where nobody sees
+    // it. SDL_VIDEODRIVER in the environment still chooses any driver.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,wayland,KMSDRM", SDL_HINT_DEFAULT);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         LogError(std::string("Failed to create window: ") + SDL_GetError());
         return false;

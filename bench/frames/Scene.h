@@ -1,0 +1,68 @@
+#pragma once
+
+// The reference scene of the frame benchmark: N rectangles placed by a
+// Park-Miller generator (seed 12345) at x < 720, y < 560, 4 to 35 pixels wide
+// and high, each with its own colour; frame k shifts the whole scene by
+// (k mod 40) pixels right and down. bench/frames/love/main.lua builds the same.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace VantorelBench {
+
+struct SceneRect {
+    int x, y, width, height;
+    std::uint8_t r, g, b;
+};
+
+class ParkMiller {
+public:
+    explicit ParkMiller(std::uint32_t seed) : state(seed) {}
+    std::uint32_t Next()
+    {
+        state = static_cast<std::uint32_t>((std::uint64_t{state} * 16807u) % 2147483647u);
+        return state;
+    }
+
+private:
+    std::uint32_t state;
+};
+
+inline std::vector<SceneRect> MakeScene(int count)
+{
+    std::vector<SceneRect> scene;
+    ParkMiller random(12345);
+    for (int i = 0; i < count; ++i) {
+        SceneRect rect{};
+        rect.x = static_cast<int>(random.Next() % 720);
+        rect.y = static_cast<int>(random.Next() % 560);
+        rect.width = 4 + static_cast<int>(random.Next() % 32);
+        rect.height = 4 + static_cast<int>(random.Next() % 32);
+        rect.r = static_cast<std::uint8_t>(random.Next() % 256);
+        rect.g = static_cast<std::uint8_t>(random.Next() % 256);
+        rect.b = static_cast<std::uint8_t>(random.Next() % 256);
+        scene.push_back(rect);
+    }
+    return scene;
+}
+
+inline int SceneShift(long frame)
+{
+    return static_cast<int>(frame % 40);
+}
+
+// The scene of one frame as RECT lines.
+inline void AppendSceneLines(const std::vector<SceneRect>& scene, long frame, std::string& out)
+{
+    const int shift = SceneShift(frame);
+    char line[96];
+    for (const SceneRect& rect : scene) {
+        const int length = std::snprintf(line, sizeof line, "RECT|%d|%d|%d|%d|%u|%u|%u\n", rect.x + shift,
+                                         rect.y + shift, rect.width, rect.height, unsigned{rect.r},
+                                         unsigned{rect.g}, unsigned{rect.b});
+        out.append(line, static_cast<std::size_t>(length));
+    }
+}
+
+} // namespace VantorelBench

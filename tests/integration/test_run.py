@@ -1,0 +1,144 @@
+"""A whole run against a well-behaved peer: start-up, frames, close."""
+
+import os
+import re
+import shutil
+import unittest
+from pathlib import Path
+
+from harness import (EngineTest, Run, Workspace, PEER_ROOT, SCRIPT_HOST_FILE, process_gone, wait_until)
+
+# The delta as %g writes it: at most six significant digits, maybe an exponent.
+DELTA = r"(0|[1-9]\d*(\.\d+)?|0\.\d+|\d(\.\d+)?e[-+]\d\d)"
+FRAME_LINE = re.compile(r"FRAME\|" + DELTA + r"\|(\d+(,\d+)*)?")
+
+
+class HandshakeAndFrames(EngineTest):
+    def test_the_peer_gets_its_arguments_folder_and_the_conversation_in_order(self):
+        workspace = Workspace(self)
+        run = Run(self, workspace)
+        run.find_window()
+        run.wait_for_frames(20)
+        self.assertEqual(run.close_and_wait(), 0, run.output())
+
+        self.assertEqual(run.peer_values("ARG"), [
+            "0|" + str(Path(PEER_ROOT) / "dotnet"),
+            "1|" + str(workspace.script_host),
+            "2|" + str(workspace.assembly),
+            "3|Normal",
+        ])
+        self.assertEqual(run.peer_values("CWD"), [str(workspace.game)])
+
+        received = run.received()
+        self.assertEqual(received[0], "START")
+        self.assertEqual(received[-1], "SHUTDOWN")
+        middle = received[1:-1]
+        self.assertGreaterEqual(len(middle), 20)
+        for line in middle:
+            self.assertRegex(line, FRAME_LINE)
+            self.assertTrue(line.endswith("|"), "no key is down: the key field is empty")
+        self.assertEqual(run.peer_values("EXIT"), ["0"])
+
+    def test_log_lines_of_a_normal_run(self):
+        workspace = Workspace(self)
+        run = Run(self, workspace)
+        run.find_window()
+        run.wait_for_frames(3)
+        self.assertEqual(run.close_and_wait(), 0)
+        # The peer's stderr comes through the same pipe as its stdout.
+        self.assertEqual(run.stdout().splitlines(), [
+            "[Info] [ScriptHost] peer says hello on stderr",
+            "[Info] C# script host started.",
+            "[Info] Running project: ItGame",
+        ])
+        self.assertEqual(run.stderr(), "")
+
+    def test_closing_the_window_ends_the_peer_and_reaps_it(self):
+        workspace = Workspace(self)
+        run = Run(self, workspace)
+        run.find_window()
+        run.wait_for_frames(3)
+        pid = run.peer_pids()[0]
+        self.assertFalse(process_gone(pid), "the peer runs while the window is open")
+        frames_before_close = len(run.frames())
+        self.assertEqual(run.close_and_wait(), 0)
+        self.assertEqual(run.received()[-1], "SHUTDOWN")
+        self.assertGreaterEqual(len(run.frames()), frames_before_close)
+        self.assertTrue(wait_until(lambda: process_gone(pid), 5), "the peer is still there")
+
+    def test_sigterm_closes_like_the_window(self):
+        workspace = Workspace(self)
+        run = Run(self, workspace)
+        run.find_window()
+        run.wait_for_frames(3)
+        run.process.terminate()
+        self.assertEqual(run.wait_exit(), 0)
+        self.assertEqual(run.received()[-1], "SHUTDOWN")
+
+
+class CommandLine(EngineTest):
+    def test_without_an_argument_the_project_is_samples_basic_game(self):
+        workspace = Workspace(self, game_folder="samples/BasicGame")
+        run = Run(self, workspace, args=[])
+        run.find_window()
+        run.wait_for_frames(2)
+        self.assertEqual(run.close_and_wait(), 0)
+        self.assertEqual(run.peer_values("CWD"), [str(workspace.game)])
+
+    def test_only_the_first_argument_counts(self):
+        workspace = Workspace(self)
+        run = Run(self, workspace, args=["game", "ignored", "--also-ignored"])
+        run.find_window()
+        run.wait_for_frames(2)
+        self.assertEqual(run.close_and_wait(), 0)
+        self.assertEqual(run.peer_values("ARG")[2], "2|" + str(workspace.assembly))
+
+    def test_a_relative_project_folder_with_dot_dot_is_made_canonical(self):
+        workspace = Workspace(self)
+        (workspace.root / "elsewhere").mkdir()
+        run = Run(self, workspace, args=["elsewhere/../game"])
+        run.find_window()
+        run.wait_for_frames(2)
+        self.assertEqual(run.close_and_wait(), 0)
+        self.assertEqual(run.peer_values("CWD"), [str(workspace.game)])
+
+
+class DotnetDiscovery(EngineTest):
+    """Which program is started as "dotnet"."""
+
+    def run_with(self, env, expected_program):
+        workspace = Workspace(self)
+        run = Run(self, workspace, env=env)
+        run.find_window()
+        run.wait_for_frames(1)
+        self.assertEqual(run.close_and_wait(), 0, run.output())
+        self.assertEqual(run.peer_values("ARG")[0], "0|" + expected_program)
+
+    def test_candidates(self):
+        peer = str(Path(PEER_ROOT) / "dotnet")
+        profile = Path(self.id().replace(".", "_"))
+        home = Path(os.environ.get("TMPDIR", "/tmp")) / ("vantorel-profile-" + profile.name)
+        (home / ".dotnet").mkdir(parents=True, exist_ok=True)
+        self.addCleanup(shutil.rmtree, home, True)
+        if not (home / ".dotnet" / "dotnet").exists():
+            os.symlink(peer, home / ".dotnet" / "dotnet")
+        empty = home / "empty"
+        empty.mkdir(exist_ok=True)
+        path_without_dotnet = "/usr/bin:/bin"
+        cases = [
+            ("DOTNET_ROOT wins over USERPROFILE",
+             {"DOTNET_ROOT": PEER_ROOT, "USERPROFILE": str(home)}, peer),
+            ("DOTNET_ROOT with a trailing slash",
+             {"DOTNET_ROOT": PEER_ROOT + "/"}, peer),
+            ("USERPROFILE/.dotnet when DOTNET_ROOT has none",
+             {"DOTNET_ROOT": str(empty), "USERPROFILE": str(home)}, str(home / ".dotnet" / "dotnet")),
+            ("the bare name, found on PATH",
+             {"DOTNET_ROOT": None, "USERPROFILE": None, "PATH": PEER_ROOT + ":" + path_without_dotnet}, "dotnet"),
+        ]
+        for name, env, expected in cases:
+            with self.subTest(name):
+                self.run_with(env, expected)
+
+
+if __name__ == "__main__":
+    unittest.main()
