@@ -20,9 +20,8 @@ internal static class Program
         GameOutput.Current = writer;
         AppDomain.CurrentDomain.UnhandledException += (_, e) =>
         {
-            writer.WriteError("Unhandled exception on a game thread: "
+            writer.WriteErrorNow("Unhandled exception on a game thread: "
                 + (e.ExceptionObject is Exception exception ? Errors.Describe(exception) : Convert.ToString(e.ExceptionObject)));
-            writer.Flush();
         };
 
         int exitCode = Run(args, writer, standardOut, standardError);

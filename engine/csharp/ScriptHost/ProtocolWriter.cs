@@ -1,7 +1,11 @@
 using System;
+using System.Collections.Concurrent;
 using System.Globalization;
 using System.IO;
+using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
 using System.Text;
+using System.Threading;
 
 namespace Vantorel.ScriptHost;
 
@@ -11,16 +15,30 @@ namespace Vantorel.ScriptHost;
 /// Game output (rectangles, log lines) arrives through <see cref="IGameOutput"/>.
 /// </summary>
 /// <remarks>
-/// Thread-safe, since game code may log from its own threads; such lines go out with the next flush.
+/// The thread that created the writer (the host's main thread, which runs every game hook) writes
+/// into the buffer without locking: that is the per-rectangle path. Other threads (a game's tasks
+/// and timers) queue their output, which goes out with the next flush.
 /// No text from game code can end up at the start of a line other than behind a LOG| prefix.
 /// </remarks>
 internal sealed class ProtocolWriter : IGameOutput
 {
-    // "RECT|" + four floats of at most 15 bytes + three bytes of 3 + seven separators + "\n".
-    private const int MaxRectLineLength = 5 + 4 * 16 + 3 * 4 + 1;
+    // The longest float text ("-1.17549435E-38" and the like) with room to spare.
+    internal const int MaxFloatLength = 16;
+
+    // "RECT|", four floats, three bytes (written three at a time), six more bars and the line feed.
+    private const int MaxRectLineLength = 5 + 4 * MaxFloatLength + 3 * 3 + 6 + 1;
+
+
+    // Decimal text of every byte value, four bytes each: up to three digits, then the digit count.
+    private static readonly byte[] ByteText = BuildByteText();
+
+    // "00" to "99".
+    private static readonly byte[] DigitPairs = BuildDigitPairs();
 
     private readonly Stream output;
-    private readonly object gate = new();
+    private readonly object outputGate = new();
+    private readonly Thread owner = Thread.CurrentThread;
+    private readonly ConcurrentQueue<Action<ProtocolWriter>> foreign = new();
     private byte[] buffer;
     private int length;
 
@@ -36,47 +54,73 @@ internal sealed class ProtocolWriter : IGameOutput
     /// <summary>Writes a whole-line token such as READY or END_FRAME.</summary>
     public void WriteToken(ReadOnlySpan<byte> token)
     {
-        lock (gate)
-        {
-            Span<byte> span = Reserve(token.Length + 1);
-            token.CopyTo(span);
-            span[token.Length] = (byte)'\n';
-            length += token.Length + 1;
-        }
+        DrainForeign();
+        Span<byte> span = Reserve(token.Length + 1);
+        token.CopyTo(span);
+        span[token.Length] = (byte)'\n';
+        length += token.Length + 1;
     }
 
     /// <summary>Writes an ERROR line; line breaks in the message become spaces so that it stays one line.</summary>
     public void WriteError(string message)
     {
-        lock (gate)
+        if (Thread.CurrentThread != owner)
         {
-            AppendPrefixed("ERROR|"u8, message.AsSpan(), replaceLineBreaks: true);
+            foreign.Enqueue(writer => writer.WriteError(message));
+            return;
+        }
+
+        AppendPrefixed("ERROR|"u8, message.AsSpan(), replaceLineBreaks: true);
+    }
+
+    /// <summary>
+    /// Sends an ERROR line at once from any thread, without the buffer: for a process that is about
+    /// to die. The main thread's pending output stays where it is.
+    /// </summary>
+    public void WriteErrorNow(string message)
+    {
+        byte[] line = Encoding.UTF8.GetBytes("ERROR|" + Errors.OneLine(message) + "\n");
+        lock (outputGate)
+        {
+            try
+            {
+                output.Write(line, 0, line.Length);
+                output.Flush();
+            }
+            catch (Exception exception) when (exception is IOException or ObjectDisposedException)
+            {
+            }
         }
     }
 
     public void FillRect(float x, float y, float width, float height, Color color)
     {
-        lock (gate)
+        if (Thread.CurrentThread != owner)
         {
-            Span<byte> span = Reserve(MaxRectLineLength);
-            "RECT|"u8.CopyTo(span);
-            int at = 5;
-            at += WriteFloat(x, span[at..]);
-            span[at++] = (byte)'|';
-            at += WriteFloat(y, span[at..]);
-            span[at++] = (byte)'|';
-            at += WriteFloat(width, span[at..]);
-            span[at++] = (byte)'|';
-            at += WriteFloat(height, span[at..]);
-            span[at++] = (byte)'|';
-            at += WriteByte(color.R, span[at..]);
-            span[at++] = (byte)'|';
-            at += WriteByte(color.G, span[at..]);
-            span[at++] = (byte)'|';
-            at += WriteByte(color.B, span[at..]);
-            span[at++] = (byte)'\n';
-            length += at;
+            foreign.Enqueue(writer => writer.FillRect(x, y, width, height, color));
+            return;
         }
+
+        // Reserve guarantees room for the longest line, so the fields are written without range checks.
+        ref byte line = ref MemoryMarshal.GetReference(Reserve(MaxRectLineLength));
+        Unsafe.WriteUnaligned(ref line, Unsafe.ReadUnaligned<uint>(ref MemoryMarshal.GetReference("RECT"u8)));
+        int at = 4;
+        Unsafe.Add(ref line, at++) = (byte)'|';
+        at += WriteFloat(x, ref Unsafe.Add(ref line, at));
+        Unsafe.Add(ref line, at++) = (byte)'|';
+        at += WriteFloat(y, ref Unsafe.Add(ref line, at));
+        Unsafe.Add(ref line, at++) = (byte)'|';
+        at += WriteFloat(width, ref Unsafe.Add(ref line, at));
+        Unsafe.Add(ref line, at++) = (byte)'|';
+        at += WriteFloat(height, ref Unsafe.Add(ref line, at));
+        Unsafe.Add(ref line, at++) = (byte)'|';
+        at += WriteByte(color.R, ref Unsafe.Add(ref line, at));
+        Unsafe.Add(ref line, at++) = (byte)'|';
+        at += WriteByte(color.G, ref Unsafe.Add(ref line, at));
+        Unsafe.Add(ref line, at++) = (byte)'|';
+        at += WriteByte(color.B, ref Unsafe.Add(ref line, at));
+        Unsafe.Add(ref line, at++) = (byte)'\n';
+        length += at;
     }
 
     /// <summary>Writes one LOG line per line of the message: a break (\n, \r or \r\n) starts a new LOG line.</summary>
@@ -88,30 +132,34 @@ internal sealed class ProtocolWriter : IGameOutput
             LogLevel.Error => "LOG|Error|"u8,
             _ => "LOG|Info|"u8,
         };
-        lock (gate)
+        if (Thread.CurrentThread != owner)
         {
-            while (true)
+            string copy = message.ToString();
+            foreign.Enqueue(writer => writer.Log(level, copy));
+            return;
+        }
+
+        while (true)
+        {
+            int lineBreak = message.IndexOfAny('\r', '\n');
+            if (lineBreak < 0)
             {
-                int lineBreak = message.IndexOfAny('\r', '\n');
-                if (lineBreak < 0)
-                {
-                    AppendPrefixed(prefix, message, replaceLineBreaks: false);
-                    return;
-                }
+                AppendPrefixed(prefix, message, replaceLineBreaks: false);
+                return;
+            }
 
-                AppendPrefixed(prefix, message[..lineBreak], replaceLineBreaks: false);
-                int next = lineBreak + 1;
-                if (message[lineBreak] == '\r' && next < message.Length && message[next] == '\n')
-                {
-                    next++;
-                }
+            AppendPrefixed(prefix, message[..lineBreak], replaceLineBreaks: false);
+            int next = lineBreak + 1;
+            if (message[lineBreak] == '\r' && next < message.Length && message[next] == '\n')
+            {
+                next++;
+            }
 
-                message = message[next..];
-                if (message.IsEmpty)
-                {
-                    // A message that ends with its line break is one line, not two.
-                    return;
-                }
+            message = message[next..];
+            if (message.IsEmpty)
+            {
+                // A message that ends with its line break is one line, not two.
+                return;
             }
         }
     }
@@ -119,7 +167,8 @@ internal sealed class ProtocolWriter : IGameOutput
     /// <summary>Sends everything written so far in one write. Returns false when the engine has gone.</summary>
     public bool Flush()
     {
-        lock (gate)
+        DrainForeign();
+        lock (outputGate)
         {
             try
             {
@@ -149,47 +198,107 @@ internal sealed class ProtocolWriter : IGameOutput
     /// <summary>Formats a float the short way that reads back to the same value; whole numbers without a fraction.</summary>
     internal static int WriteFloat(float value, Span<byte> destination)
     {
-        // Most coordinates are whole pixels: skip the general formatter for them. -0 keeps its sign below.
-        int whole = (int)value;
-        if (whole == value && whole > -10_000_000 && whole < 10_000_000 && (whole != 0 || !float.IsNegative(value)))
-        {
-            return WriteInt(whole, destination);
-        }
-
-        value.TryFormat(destination, out int written, default, CultureInfo.InvariantCulture);
+        Span<byte> scratch = stackalloc byte[MaxFloatLength];
+        int written = WriteFloat(value, ref MemoryMarshal.GetReference(scratch));
+        scratch[..written].CopyTo(destination);
         return written;
     }
 
-    private static int WriteInt(int value, Span<byte> destination)
+    /// <summary>As above, into at least <see cref="MaxFloatLength"/> bytes at <paramref name="destination"/>.</summary>
+    private static int WriteFloat(float value, ref byte destination)
     {
-        int at = 0;
-        uint magnitude = (uint)value;
-        if (value < 0)
+        // Most coordinates are whole pixels: skip the general formatter for them. -0 keeps its sign below.
+        int whole = (int)value;
+        if (whole == value && (uint)whole < 100_000 && (whole != 0 || !float.IsNegative(value)))
         {
-            destination[at++] = (byte)'-';
-            magnitude = (uint)-value;
+            return WriteSmall((uint)whole, ref destination);
         }
 
-        return at + WriteUInt(magnitude, destination[at..]);
+        value.TryFormat(MemoryMarshal.CreateSpan(ref destination, MaxFloatLength), out int written, default, CultureInfo.InvariantCulture);
+        return written;
     }
 
-    private static int WriteByte(byte value, Span<byte> destination) => WriteUInt(value, destination);
-
-    private static int WriteUInt(uint value, Span<byte> destination)
+    /// <summary>Decimal digits of a value below 100000.</summary>
+    private static int WriteSmall(uint value, ref byte destination)
     {
-        int digits = 1;
-        for (uint rest = value / 10; rest != 0; rest /= 10)
+        if (value < 10)
         {
-            digits++;
+            destination = (byte)('0' + value);
+            return 1;
         }
 
-        for (int index = digits - 1; index >= 0; index--)
+        if (value < 100)
         {
-            destination[index] = (byte)('0' + value % 10);
-            value /= 10;
+            WritePair(value, ref destination);
+            return 2;
         }
 
-        return digits;
+        if (value < 1000)
+        {
+            uint hundreds = value / 100;
+            destination = (byte)('0' + hundreds);
+            WritePair(value - hundreds * 100, ref Unsafe.Add(ref destination, 1));
+            return 3;
+        }
+
+        uint high = value / 100;
+        int digits = WriteSmall(high, ref destination);
+        WritePair(value - high * 100, ref Unsafe.Add(ref destination, digits));
+        return digits + 2;
+    }
+
+    private static void WritePair(uint value, ref byte destination) =>
+        Unsafe.WriteUnaligned(ref destination, Unsafe.ReadUnaligned<ushort>(ref Unsafe.Add(ref MemoryMarshal.GetArrayDataReference(DigitPairs), (int)value * 2)));
+
+    private static int WriteByte(byte value, ref byte destination)
+    {
+        ref byte text = ref Unsafe.Add(ref MemoryMarshal.GetArrayDataReference(ByteText), value * 4);
+        // Copy three bytes whatever the length; the count says how many of them count.
+        Unsafe.WriteUnaligned(ref destination, Unsafe.ReadUnaligned<ushort>(ref text));
+        Unsafe.Add(ref destination, 2) = Unsafe.Add(ref text, 2);
+        return Unsafe.Add(ref text, 3);
+    }
+
+    private static byte[] BuildDigitPairs()
+    {
+        var table = new byte[200];
+        for (int value = 0; value < 100; value++)
+        {
+            table[value * 2] = (byte)('0' + value / 10);
+            table[value * 2 + 1] = (byte)('0' + value % 10);
+        }
+
+        return table;
+    }
+
+    private static byte[] BuildByteText()
+    {
+        var table = new byte[256 * 4];
+        for (int value = 0; value < 256; value++)
+        {
+            string digits = value.ToString(CultureInfo.InvariantCulture);
+            for (int i = 0; i < digits.Length; i++)
+            {
+                table[value * 4 + i] = (byte)digits[i];
+            }
+
+            table[value * 4 + 3] = (byte)digits.Length;
+        }
+
+        return table;
+    }
+
+    private void DrainForeign()
+    {
+        if (Thread.CurrentThread != owner)
+        {
+            return;
+        }
+
+        while (foreign.TryDequeue(out Action<ProtocolWriter>? write))
+        {
+            write(this);
+        }
     }
 
     private void AppendPrefixed(ReadOnlySpan<byte> prefix, ReadOnlySpan<char> text, bool replaceLineBreaks)

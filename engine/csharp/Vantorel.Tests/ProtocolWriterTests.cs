@@ -147,6 +147,27 @@ public sealed class ProtocolWriterTests
     }
 
     [Fact]
+    public void OutputFromOtherThreadsIsQueuedForTheNextFlush()
+    {
+        var stream = new MemoryStream();
+        var writer = new ProtocolWriter(stream);
+        writer.FillRect(1, 1, 1, 1, Color.Red);
+        var other = new System.Threading.Thread(() =>
+        {
+            writer.Log(LogLevel.Warn, "from a task\nsecond line");
+            writer.FillRect(2, 2, 2, 2, Color.Blue);
+            writer.WriteError("task error");
+        });
+        other.Start();
+        other.Join();
+        Assert.Equal("RECT|1|1|1|1|255|0|0\n", Encoding.UTF8.GetString(writer.Pending));
+        writer.Flush();
+        Assert.Equal(
+            "RECT|1|1|1|1|255|0|0\nLOG|Warn|from a task\nLOG|Warn|second line\nRECT|2|2|2|2|0|0|255\nERROR|task error\n",
+            Encoding.UTF8.GetString(stream.ToArray()));
+    }
+
+    [Fact]
     public void AClosedOutputIsReportedNotThrown()
     {
         var stream = new MemoryStream();

@@ -178,6 +178,26 @@ public sealed class ScriptHostProcessTests
     }
 
     [Fact]
+    public void OutputFromOtherThreadsArrivesWithTheFrame()
+    {
+        using HostProcess host = HostProcess.StartedTestGame("ThreadOutputGame", out _);
+        Assert.Equal(
+            new[] { "RECT|1|1|1|1|255|0|0", "LOG|Info|from a thread", "LOG|Info|console from a thread", "RECT|2|2|2|2|0|0|255" },
+            host.Frame());
+    }
+
+    [Fact]
+    public void AnUnhandledExceptionOnAGameThreadIsReportedBeforeTheHostDies()
+    {
+        using HostProcess host = HostProcess.StartedTestGame("BackgroundCrashGame", out _);
+        host.Send("FRAME|0.1|");
+        List<string> output = host.ReadToEnd();
+        host.WaitForExit();
+        Assert.Contains(output, line => line.StartsWith("ERROR|Unhandled exception on a game thread: System.InvalidOperationException: background thread failed", StringComparison.Ordinal));
+        Assert.NotEqual(0, host.ExitCode);
+    }
+
+    [Fact]
     public void ShutdownRunsTheShutdownHookAndExitsAtOnce()
     {
         using HostProcess host = HostProcess.StartedTestGame("EchoGame", out _);

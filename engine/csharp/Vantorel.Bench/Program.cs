@@ -1,0 +1,327 @@
+using System;
+using System.Collections.Generic;
+using System.Diagnostics;
+using System.Globalization;
+using System.IO;
+using System.Linq;
+using System.Text;
+using Vantorel.ScriptHost;
+
+namespace Vantorel.Bench;
+
+/// <summary>
+/// dotnet Vantorel.Bench.dll [--host-only] [repository root]: times the real script host. Prints one line per
+/// figure. Run it on a quiet machine; nothing here asserts a limit.
+/// </summary>
+internal static class Program
+{
+    private static int Main(string[] args)
+    {
+        bool hostOnly = args.Contains("--host-only");
+        args = args.Where(a => a != "--host-only").ToArray();
+        string root = args.Length > 0 ? Path.GetFullPath(args[0]) : FindRoot();
+        string host = Path.Combine(root, "engine", "csharp", "ScriptHost", "bin", "Debug", "net8.0", "Vantorel.ScriptHost.dll");
+        string basicGame = Path.Combine(root, "samples", "BasicGame");
+        string rectBench = Path.Combine(root, "samples", "RectBench");
+        string dotnet = Environment.GetEnvironmentVariable("DOTNET_HOST_PATH") is { Length: > 0 } path ? path : "dotnet";
+        var basic = new GameRun(dotnet, host, basicGame, "bin/Debug/net8.0/BasicGame.dll", "BasicGame.MainGame");
+        var bench = new GameRun(dotnet, host, rectBench, "bin/Debug/net8.0/RectBench.dll", "RectBench.BenchGame");
+
+        if (!hostOnly)
+        {
+            StartUp(basic);
+            RoundTrips(basic, frames: 2000);
+            RoundTrips(bench, frames: 300);
+        }
+
+        InProcessFrames(rectBench, Path.Combine(rectBench, "bin", "Debug", "net8.0", "RectBench.dll"));
+        return 0;
+    }
+
+    /// <summary>Start to READY, to STARTED and to the first END_FRAME: one cold run, then the median of five warm ones.</summary>
+    private static void StartUp(GameRun game)
+    {
+        var ready = new List<double>();
+        var started = new List<double>();
+        var firstFrame = new List<double>();
+        for (int run = 0; run < 6; run++)
+        {
+            var clock = Stopwatch.StartNew();
+            using HostChild child = game.Start();
+            child.ReadUntil("READY"u8);
+            double readyAt = clock.Elapsed.TotalMilliseconds;
+            child.Send("START\n"u8);
+            child.ReadUntil("STARTED"u8);
+            double startedAt = clock.Elapsed.TotalMilliseconds;
+            child.Send("FRAME|0.0166667|\n"u8);
+            child.ReadUntil("END_FRAME"u8);
+            double frameAt = clock.Elapsed.TotalMilliseconds;
+            child.Send("SHUTDOWN\n"u8);
+            child.WaitForExit();
+            if (run == 0)
+            {
+                Print("startup.cold_ready_ms", readyAt);
+                continue;
+            }
+
+            ready.Add(readyAt);
+            started.Add(startedAt);
+            firstFrame.Add(frameAt);
+        }
+
+        Print("startup.ready_ms.median5", Median(ready), ready);
+        Print("startup.started_ms.median5", Median(started), started);
+        Print("startup.first_end_frame_ms.median5", Median(firstFrame), firstFrame);
+    }
+
+    /// <summary>FRAME written to END_FRAME read, through real pipes, after a warm-up.</summary>
+    private static void RoundTrips(GameRun game, int frames)
+    {
+        using HostChild child = game.Start();
+        child.ReadUntil("READY"u8);
+        child.Send("START\n"u8);
+        child.ReadUntil("STARTED"u8);
+        var times = new List<double>(frames);
+        long bytes = 0;
+        for (int frame = -200; frame < frames; frame++)
+        {
+            long start = Stopwatch.GetTimestamp();
+            child.Send("FRAME|0.0166667|39\n"u8);
+            int read = child.ReadUntil("END_FRAME"u8);
+            double micros = Stopwatch.GetElapsedTime(start).TotalMicroseconds;
+            if (frame >= 0)
+            {
+                times.Add(micros);
+                bytes += read;
+            }
+        }
+
+        child.Send("SHUTDOWN\n"u8);
+        child.WaitForExit();
+        times.Sort();
+        string name = Path.GetFileName(game.Folder);
+        Print($"roundtrip.{name}.median_us", Median(times));
+        Print($"roundtrip.{name}.p90_us", times[(int)(times.Count * 0.9)]);
+        Print($"roundtrip.{name}.bytes_per_frame", bytes / (double)frames);
+    }
+
+    /// <summary>
+    /// The host's own work per frame, in this process: the FRAME line read and parsed, the keys,
+    /// the game's update with its FillRect calls, every RECT line formatted and the one write (to a
+    /// sink that drops the bytes, so neither pipe nor reader is in the figure). The sink stamps the
+    /// time of each write; one frame is the time from one write to the next.
+    /// </summary>
+    private static void InProcessFrames(string folder, string assembly)
+    {
+        Directory.SetCurrentDirectory(folder);
+        if (!GameLoader.TryLoad(assembly, "RectBench.BenchGame", out Game? game, out string error))
+        {
+            Console.Error.WriteLine(error);
+            return;
+        }
+
+        const int WarmUp = 300;
+        const int Frames = 3000;
+        var input = new MemoryStream();
+        input.Write("START\n"u8);
+        for (int i = 0; i < WarmUp + Frames; i++)
+        {
+            input.Write("FRAME|0.0166667|37,39,65\n"u8);
+        }
+
+        input.Position = 0;
+        var sink = new StampingSink(WarmUp + Frames + 1);
+        var writer = new ProtocolWriter(sink);
+        GameOutput.Current = writer;
+        new HostSession(game!, new LineReader(input), writer).Run();
+        GameOutput.Current = null!;
+
+        // Write 0 answers START; writes 1 to WarmUp are the warm-up frames.
+        var frames = new List<double>(Frames);
+        for (int i = WarmUp + 1; i < sink.Stamps.Count; i++)
+        {
+            frames.Add(Stopwatch.GetElapsedTime(sink.Stamps[i - 1], sink.Stamps[i]).TotalMicroseconds);
+        }
+
+        frames.Sort();
+        Print("host.in_process_frame_us.10000_rects.median", Median(frames));
+        Print("host.in_process_frame_us.10000_rects.p90", frames[(int)(frames.Count * 0.9)]);
+        Print("host.in_process_writes", sink.Stamps.Count);
+        Print("host.bytes_per_frame", sink.LastWrite);
+    }
+
+    private static void Print(string name, double value, IEnumerable<double>? all = null)
+    {
+        string line = string.Create(CultureInfo.InvariantCulture, $"{name} {value:0.###}");
+        if (all is not null)
+        {
+            line += " (" + string.Join(" ", all.Select(v => v.ToString("0.#", CultureInfo.InvariantCulture))) + ")";
+        }
+
+        Console.WriteLine(line);
+    }
+
+    private static double Median(List<double> values)
+    {
+        var sorted = values.OrderBy(v => v).ToList();
+        int middle = sorted.Count / 2;
+        return sorted.Count % 2 == 1 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+    }
+
+    private static string FindRoot()
+    {
+        for (string? folder = AppContext.BaseDirectory; folder is not null; folder = Path.GetDirectoryName(folder))
+        {
+            if (File.Exists(Path.Combine(folder, "samples", "BasicGame", "project.json")))
+            {
+                return folder;
+            }
+        }
+
+        throw new InvalidOperationException("Run from inside the repository or pass its root folder.");
+    }
+
+    private sealed record GameRun(string Dotnet, string Host, string Folder, string Assembly, string MainClass)
+    {
+        public HostChild Start()
+        {
+            var info = new ProcessStartInfo(Dotnet)
+            {
+                WorkingDirectory = Folder,
+                RedirectStandardInput = true,
+                RedirectStandardOutput = true,
+                UseShellExecute = false,
+            };
+            info.ArgumentList.Add(Host);
+            info.ArgumentList.Add(Assembly);
+            info.ArgumentList.Add(MainClass);
+            return new HostChild(Process.Start(info)!);
+        }
+    }
+
+    /// <summary>A host process read the way the engine reads it: raw bytes, lines split at line feeds.</summary>
+    private sealed class HostChild : IDisposable
+    {
+        private readonly Process process;
+        private readonly Stream input;
+        private readonly Stream output;
+        private readonly byte[] buffer = new byte[1 << 20];
+        private int start;
+        private int end;
+
+        public HostChild(Process process)
+        {
+            this.process = process;
+            input = process.StandardInput.BaseStream;
+            output = process.StandardOutput.BaseStream;
+        }
+
+        public void Send(ReadOnlySpan<byte> line)
+        {
+            input.Write(line);
+            input.Flush();
+        }
+
+        /// <summary>Reads lines until one equals the token; returns the bytes read on the way.</summary>
+        public int ReadUntil(ReadOnlySpan<byte> token)
+        {
+            int total = 0;
+            while (true)
+            {
+                int lineFeed = buffer.AsSpan(start, end - start).IndexOf((byte)'\n');
+                if (lineFeed >= 0)
+                {
+                    ReadOnlySpan<byte> line = buffer.AsSpan(start, lineFeed);
+                    start += lineFeed + 1;
+                    total += lineFeed + 1;
+                    if (line.StartsWith("ERROR|"u8))
+                    {
+                        Console.Error.WriteLine(Encoding.UTF8.GetString(line));
+                    }
+
+                    if (line.SequenceEqual(token))
+                    {
+                        return total;
+                    }
+
+                    continue;
+                }
+
+                if (start == end)
+                {
+                    start = end = 0;
+                }
+                else if (end == buffer.Length)
+                {
+                    buffer.AsSpan(start, end - start).CopyTo(buffer);
+                    end -= start;
+                    start = 0;
+                }
+
+                int read = output.Read(buffer, end, buffer.Length - end);
+                if (read == 0)
+                {
+                    throw new EndOfStreamException("The script host ended before " + Encoding.ASCII.GetString(token));
+                }
+
+                end += read;
+            }
+        }
+
+        public void WaitForExit()
+        {
+            input.Close();
+            if (!process.WaitForExit(5000))
+            {
+                process.Kill();
+            }
+        }
+
+        public void Dispose()
+        {
+            if (!process.HasExited)
+            {
+                process.Kill();
+            }
+
+            process.Dispose();
+        }
+    }
+
+    private sealed class StampingSink : Stream
+    {
+        public StampingSink(int capacity) => Stamps = new List<long>(capacity);
+
+        public List<long> Stamps { get; }
+
+        public int LastWrite { get; private set; }
+
+        public override bool CanRead => false;
+
+        public override bool CanSeek => false;
+
+        public override bool CanWrite => true;
+
+        public override long Length => 0;
+
+        public override long Position { get => 0; set { } }
+
+        public override void Flush()
+        {
+        }
+
+        public override int Read(byte[] buffer, int offset, int count) => 0;
+
+        public override long Seek(long offset, SeekOrigin origin) => 0;
+
+        public override void SetLength(long value)
+        {
+        }
+
+        public override void Write(byte[] buffer, int offset, int count)
+        {
+            Stamps.Add(Stopwatch.GetTimestamp());
+            LastWrite = count;
+        }
+    }
+}
