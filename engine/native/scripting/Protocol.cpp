@@ -27,32 +27,110 @@ bool IsDigit(char c)
 // general parser: the digits form an integer below 2^24 and the power of ten
 // is exact in float, so one float division rounds exactly as strtof does.
 // Anything else (exponent, hex, inf, more digits) is left to from_chars.
-std::optional<float> ParsePlainDecimal(const char* p, const char* end)
+bool ReadPlainDecimal(const char*& p, const char* end, float& value)
 {
     constexpr int kMaxDigits = 7;
     static constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+    const char* q = p;
     std::uint32_t mantissa = 0;
     int digits = 0;
     int fractionDigits = 0;
-    while (p < end && IsDigit(*p)) {
+    while (q < end && IsDigit(*q)) {
         if (++digits > kMaxDigits)
-            return std::nullopt;
-        mantissa = mantissa * 10 + static_cast<std::uint32_t>(*p++ - '0');
+            return false;
+        mantissa = mantissa * 10 + static_cast<std::uint32_t>(*q++ - '0');
     }
     if (digits == 0)
-        return std::nullopt;
-    if (p < end && *p == '.') {
-        ++p;
-        while (p < end && IsDigit(*p)) {
+        return false;
+    if (q < end && *q == '.') {
+        ++q;
+        while (q < end && IsDigit(*q)) {
             if (++digits > kMaxDigits)
-                return std::nullopt;
-            mantissa = mantissa * 10 + static_cast<std::uint32_t>(*p++ - '0');
+                return false;
+            mantissa = mantissa * 10 + static_cast<std::uint32_t>(*q++ - '0');
             ++fractionDigits;
         }
     }
-    if (p < end && (*p == 'e' || *p == 'E' || *p == 'x' || *p == 'X'))
-        return std::nullopt;
-    return static_cast<float>(mantissa) / kPowersOfTen[fractionDigits];
+    if (q < end && (*q == 'e' || *q == 'E' || *q == 'x' || *q == 'X'))
+        return false;
+    value = static_cast<float>(mantissa) / kPowersOfTen[fractionDigits];
+    p = q;
+    return true;
+}
+
+// strtof in the C locale: white space, the longest leading number, the rest
+// left at p. from_chars is locale-free and never throws, but takes no '+' and
+// no "0x" prefix; both are handled here.
+bool ReadFloat(const char*& p, const char* end, float& value)
+{
+    while (p < end && IsSpace(*p))
+        ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+        if (p < end && (*p == '+' || *p == '-'))
+            return false;
+    }
+
+    if (ReadPlainDecimal(p, end, value)) {
+        // done
+    } else if (end - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        const auto [stop, ec] = std::from_chars(p + 2, end, value, std::chars_format::hex);
+        if (ec == std::errc::invalid_argument) {
+            value = 0.0f; // "0x" without hex digits reads as the 0 before it
+            p += 1;
+        } else if (ec != std::errc{}) {
+            return false;
+        } else {
+            p = stop;
+        }
+    } else {
+        const auto [stop, ec] = std::from_chars(p, end, value, std::chars_format::general);
+        if (ec != std::errc{})
+            return false;
+        p = stop;
+    }
+    if (negative)
+        value = -value;
+    return true;
+}
+
+// strtol base 10 in the C locale, limited to the 32-bit signed range.
+bool ReadInt(const char*& p, const char* end, std::int32_t& value)
+{
+    while (p < end && IsSpace(*p))
+        ++p;
+    if (p < end && *p == '+') {
+        ++p;
+        if (p >= end || !IsDigit(*p))
+            return false;
+    }
+    // Colour bytes are one to three digits: read them directly. Nine digits
+    // always fit in 32 bits; longer numbers go through the checked parser.
+    if (p < end && IsDigit(*p)) {
+        std::int32_t quick = 0;
+        const char* q = p;
+        while (q < end && IsDigit(*q) && q - p < 9)
+            quick = quick * 10 + (*q++ - '0');
+        if (q == end || !IsDigit(*q)) {
+            value = quick;
+            p = q;
+            return true;
+        }
+    }
+    const auto [stop, ec] = std::from_chars(p, end, value, 10);
+    if (ec != std::errc{})
+        return false;
+    p = stop;
+    return true;
+}
+
+const char* SkipToBar(const char* p, const char* end)
+{
+    while (p < end && *p != '|')
+        ++p;
+    return p;
 }
 
 void HandleLogLine(std::string_view line)
@@ -76,100 +154,49 @@ void HandleLogLine(std::string_view line)
 std::optional<float> ParseFloatField(std::string_view text)
 {
     const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p < end && IsSpace(*p))
-        ++p;
-
-    // from_chars is locale-free and never throws, but takes no '+' and no "0x"
-    // prefix; both are handled here to read the same numbers strtof does.
-    bool negative = false;
-    if (p < end && (*p == '+' || *p == '-')) {
-        negative = *p == '-';
-        ++p;
-        if (p < end && (*p == '+' || *p == '-'))
-            return std::nullopt;
-    }
-
     float value = 0.0f;
-    if (const auto plain = ParsePlainDecimal(p, end)) {
-        value = *plain;
-    } else if (end - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-        const auto [ptr, ec] = std::from_chars(p + 2, end, value, std::chars_format::hex);
-        if (ec == std::errc::invalid_argument)
-            value = 0.0f; // "0x" without hex digits reads as the 0 before it
-        else if (ec != std::errc{})
-            return std::nullopt;
-    } else {
-        const auto [ptr, ec] = std::from_chars(p, end, value, std::chars_format::general);
-        if (ec != std::errc{})
-            return std::nullopt;
-    }
-    return negative ? -value : value;
+    if (!ReadFloat(p, p + text.size(), value))
+        return std::nullopt;
+    return value;
 }
 
 std::optional<std::int32_t> ParseIntField(std::string_view text)
 {
     const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p < end && IsSpace(*p))
-        ++p;
-    if (p < end && *p == '+') {
-        ++p;
-        if (p >= end || !IsDigit(*p))
-            return std::nullopt;
-    }
-    // Colour bytes are one to three digits: read them directly. Nine digits
-    // always fit in 32 bits; longer numbers go through the checked parser.
-    if (p < end && IsDigit(*p)) {
-        std::int32_t value = 0;
-        const char* q = p;
-        while (q < end && IsDigit(*q) && q - p < 9)
-            value = value * 10 + (*q++ - '0');
-        if (q == end || !IsDigit(*q))
-            return value;
-    }
     std::int32_t value = 0;
-    const auto [ptr, ec] = std::from_chars(p, end, value, 10);
-    if (ec != std::errc{})
+    if (!ReadInt(p, p + text.size(), value))
         return std::nullopt;
     return value;
 }
 
 std::optional<RectCommand> ParseRectLine(std::string_view line)
 {
-    // Fields as successive bar-delimited reads give them: a bar at the very end
-    // adds no empty field. Exactly eight are wanted: "RECT" and seven numbers.
-    constexpr std::size_t kFieldCount = 8;
-    std::string_view fields[kFieldCount];
-    std::size_t count = 0;
-    // Fields are a few bytes long, so a plain scan beats calling memchr per field.
-    const char* const begin = line.data();
-    const char* const end = begin + line.size();
-    for (const char* start = begin; start < end;) {
-        const char* bar = start;
-        while (bar < end && *bar != '|')
-            ++bar;
-        if (count == kFieldCount)
+    // Eight fields as successive bar-delimited reads give them ("RECT" and
+    // seven numbers; a bar at the very end adds no empty field), converted in
+    // the same pass: a number stops at or before its field's bar, and what
+    // follows it up to the bar is ignored.
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    p = SkipToBar(p, end);
+    float numbers[4];
+    std::int32_t channels[3];
+    for (int field = 1; field <= 7; ++field) {
+        if (p == end)
+            return std::nullopt; // too few fields
+        ++p;
+        const bool converted =
+            field <= 4 ? ReadFloat(p, end, numbers[field - 1]) : ReadInt(p, end, channels[field - 5]);
+        if (!converted)
             return std::nullopt;
-        fields[count++] = std::string_view(start, static_cast<std::size_t>(bar - start));
-        start = bar + 1;
+        p = SkipToBar(p, end);
     }
-    if (count != kFieldCount)
-        return std::nullopt;
-
-    const auto x = ParseFloatField(fields[1]);
-    const auto y = ParseFloatField(fields[2]);
-    const auto width = ParseFloatField(fields[3]);
-    const auto height = ParseFloatField(fields[4]);
-    const auto r = ParseIntField(fields[5]);
-    const auto g = ParseIntField(fields[6]);
-    const auto b = ParseIntField(fields[7]);
-    if (!x || !y || !width || !height || !r || !g || !b)
-        return std::nullopt;
+    if (end - p > 1)
+        return std::nullopt; // more than eight fields
 
     // Channels keep their low 8 bits: 256 gives 0, 300 gives 44, -1 gives 255.
     const auto channel = [](std::int32_t v) { return static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) & 0xFFu); };
-    return RectCommand{*x, *y, *width, *height, Color{channel(*r), channel(*g), channel(*b)}};
+    return RectCommand{numbers[0], numbers[1], numbers[2], numbers[3],
+                       Color{channel(channels[0]), channel(channels[1]), channel(channels[2])}};
 }
 
 void HandleLine(ProtocolState& state, std::string_view line)
