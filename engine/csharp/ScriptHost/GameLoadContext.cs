@@ -13,38 +13,65 @@ namespace Vantorel.ScriptHost;
 internal sealed class GameLoadContext : AssemblyLoadContext
 {
     private static readonly Assembly SharedApi = typeof(Game).Assembly;
+    private static readonly string SharedApiName = SharedApi.GetName().Name!;
 
-    private readonly AssemblyDependencyResolver? resolver;
+    private readonly string gameAssemblyPath;
     private readonly string directory;
+    private AssemblyDependencyResolver? resolver;
+    private bool resolverTried;
 
     public GameLoadContext(string gameAssemblyPath)
         : base("Game", isCollectible: false)
     {
+        this.gameAssemblyPath = gameAssemblyPath;
         directory = Path.GetDirectoryName(gameAssemblyPath) ?? ".";
-        try
+    }
+
+    /// <summary>
+    /// The game's .deps.json reader, made on first need: reading it costs milliseconds at start-up,
+    /// and a game that uses only the framework and Vantorel never needs it.
+    /// </summary>
+    private AssemblyDependencyResolver? Resolver
+    {
+        get
         {
-            resolver = new AssemblyDependencyResolver(gameAssemblyPath);
-        }
-        catch (InvalidOperationException)
-        {
-            // No usable .deps.json beside the game: fall back to looking in its folder.
-            resolver = null;
+            if (!resolverTried)
+            {
+                resolverTried = true;
+                try
+                {
+                    resolver = new AssemblyDependencyResolver(gameAssemblyPath);
+                }
+                catch (InvalidOperationException)
+                {
+                    // No usable .deps.json beside the game: fall back to looking in its folder.
+                    resolver = null;
+                }
+            }
+
+            return resolver;
         }
     }
 
     protected override Assembly? Load(AssemblyName assemblyName)
     {
-        if (string.Equals(assemblyName.Name, SharedApi.GetName().Name, StringComparison.OrdinalIgnoreCase))
+        string? name = assemblyName.Name;
+        if (string.Equals(name, SharedApiName, StringComparison.OrdinalIgnoreCase))
         {
             return SharedApi;
         }
 
-        string? path = resolver?.ResolveAssemblyToPath(assemblyName);
-        if (path is null && assemblyName.Name is { Length: > 0 } name)
+        // What the host already runs on (the framework's core assemblies) is shared as it is.
+        if (name is null || IsInDefaultContext(name))
+        {
+            return null;
+        }
+
+        string? path = Resolver?.ResolveAssemblyToPath(assemblyName);
+        if (path is null)
         {
             string candidate = Path.Combine(directory, name + ".dll");
-            // Framework assemblies come from the default context; only take what the game ships itself.
-            if (File.Exists(candidate) && !IsInDefaultContext(name))
+            if (File.Exists(candidate))
             {
                 path = candidate;
             }
@@ -55,7 +82,7 @@ internal sealed class GameLoadContext : AssemblyLoadContext
 
     protected override IntPtr LoadUnmanagedDll(string unmanagedDllName)
     {
-        string? path = resolver?.ResolveUnmanagedDllToPath(unmanagedDllName);
+        string? path = Resolver?.ResolveUnmanagedDllToPath(unmanagedDllName);
         return path is null ? IntPtr.Zero : LoadUnmanagedDllFromPath(path);
     }
 

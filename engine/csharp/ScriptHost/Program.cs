@@ -17,6 +17,8 @@ internal static class Program
         var standardError = new ConsoleLogWriter(writer, LogLevel.Error);
         Console.SetOut(standardOut);
         Console.SetError(standardError);
+        // The engine's commands are not game input: a game reading the console sees an empty one.
+        Console.SetIn(TextReader.Null);
         GameOutput.Current = writer;
         AppDomain.CurrentDomain.UnhandledException += (_, e) =>
         {

@@ -22,6 +22,7 @@ public sealed class ConsoleGame : Game
         Log.Error("ERROR|forged\r\nREADY");
         Log.Info("bars | stay | inside");
         Log.Info("ünïcödé ✓");
+        Log.Info("console input: " + (Console.In.ReadLine() ?? "none"));
         Graphics.FillRect(7, 7, 7, 7, Color.Black);
     }
 }

@@ -171,6 +171,7 @@ public sealed class ScriptHostProcessTests
                 "LOG|Error|READY",
                 "LOG|Info|bars | stay | inside",
                 "LOG|Info|ünïcödé ✓",
+                "LOG|Info|console input: none",
                 "RECT|7|7|7|7|0|0|0",
             },
             frame);
