@@ -103,6 +103,39 @@ class CommandLine(EngineTest):
         self.assertEqual(run.peer_values("CWD"), [str(workspace.game)])
 
 
+class ScriptHostLocation(EngineTest):
+    """Which Vantorel.ScriptHost.dll the peer is given."""
+
+    def script_host_argument(self, run):
+        run.find_window()
+        run.wait_for_frames(1)
+        self.assertEqual(run.close_and_wait(), 0, run.output())
+        return run.peer_values("ARG")[1]
+
+    def test_next_to_the_executable_wins(self):
+        workspace = Workspace(self)
+        installed = workspace.root / "bin"
+        (installed / "ScriptHost").mkdir(parents=True)
+        shutil.copy2(os.environ["VANTOREL_BIN"], installed / "vantorel")
+        (installed / "ScriptHost" / SCRIPT_HOST_FILE).write_bytes(b"stand-in")
+        run = Run(self, workspace, engine=str(installed / "vantorel"))
+        self.assertEqual(self.script_host_argument(run), "1|" + str(installed / "ScriptHost" / SCRIPT_HOST_FILE))
+
+    def test_two_levels_above_the_project(self):
+        # The working folder has none; the project lies two levels below the tree.
+        workspace = Workspace(self, game_folder="samples/Game")
+        elsewhere = workspace.root / "elsewhere"
+        elsewhere.mkdir()
+        run = Run(self, workspace, cwd=elsewhere, args=["../samples/./Game"])
+        self.assertEqual(self.script_host_argument(run), "1|" + str(workspace.script_host))
+
+    def test_a_folder_of_that_name_counts(self):
+        workspace = Workspace(self, with_script_host=False)
+        workspace.script_host.mkdir(parents=True)
+        run = Run(self, workspace)
+        self.assertEqual(self.script_host_argument(run), "1|" + str(workspace.script_host))
+
+
 class DotnetDiscovery(EngineTest):
     """Which program is started as "dotnet"."""
 

@@ -180,8 +180,11 @@ int main(int argc, char** argv)
                 continue;
             if (behaviour != "NeverReady")
                 Send("STARTED\n");
-            if (behaviour == "Flood")
-                std::thread(Flood).detach();
+            // Several writers, so the engine can never empty the pipe.
+            if (behaviour == "Flood") {
+                for (int i = 0; i < 4; ++i)
+                    std::thread(Flood).detach();
+            }
             if (behaviour == "StopReading")
                 StopReading();
         } else if (line.rfind("FRAME|", 0) == 0) {

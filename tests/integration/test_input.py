@@ -1,0 +1,124 @@
+"""Keys pressed in the window reach the peer as Win32 virtual-key codes in the
+FRAME lines. Runs under a CTest resource lock: the X keyboard focus is one for
+the whole display."""
+
+import subprocess
+import unittest
+
+from harness import EngineTest, Run, Workspace, wait_until
+
+# Frames to let pass after an X event, so that each event lands in its own
+# frame before the next one is sent.
+SETTLE_FRAMES = 20
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *args], check=True, timeout=20)
+
+
+def key_field(frame_line):
+    return frame_line.rsplit("|", 1)[1]
+
+
+class Keys(EngineTest):
+    def start(self):
+        # Made before the keys are pressed: a new window takes the focus.
+        workspace = Workspace(self)
+        run = Run(self, workspace)
+        window = run.find_window()
+        run.wait_for_frames(3)
+        xdotool("windowfocus", "--sync", window)
+        self.addCleanup(self.release_everything)
+        return run
+
+    def release_everything(self):
+        subprocess.run(["xdotool", "keyup", "Left", "Up", "a", "Shift_L", "Shift_R", "Alt_L", "F10", "space"],
+                       timeout=20)
+
+    def wait_for_keys(self, run, expected, start=None):
+        """Waits for a frame from index start on (default: the next frame)
+        whose key field is expected; returns its index."""
+        if start is None:
+            start = len(run.frames())
+        def seen():
+            frames = run.frames()
+            for index in range(start, len(frames)):
+                if key_field(frames[index]) == expected:
+                    return index + 1
+            return 0
+        index = wait_until(seen, 20)
+        if not index:
+            self.fail(f"no FRAME with keys {expected!r}; last: {run.frames()[-3:]}\n{run.output()}")
+        return index - 1
+
+    def settle(self, run):
+        run.wait_for_frames(len(run.frames()) + SETTLE_FRAMES)
+
+    def test_left_and_a_then_released(self):
+        run = self.start()
+        xdotool("keydown", "Left", "a")
+        self.wait_for_keys(run, "37,65")
+        xdotool("keyup", "Left", "a")
+        self.wait_for_keys(run, "")
+        self.assertEqual(run.close_and_wait(), 0)
+
+    def test_key_codes(self):
+        run = self.start()
+        cases = [
+            (["Up"], "38"), (["Down"], "40"), (["Right"], "39"), (["space"], "32"), (["Return"], "13"),
+            (["Escape"], "27"), (["BackSpace"], "8"), (["Tab"], "9"), (["Control_L"], "17"),
+            (["Control_R"], "17"), (["Shift_R"], "16"), (["F1"], "112"), (["F12"], "123"),
+            (["z"], "90"), (["0"], "48"), (["9"], "57"), (["Home"], "36"), (["Delete"], "46"),
+            (["minus"], "189"), (["KP_Add"], "107"),
+        ]
+        for keys, expected in cases:
+            with self.subTest(keys=keys):
+                xdotool("keydown", *keys)
+                self.wait_for_keys(run, expected)
+                xdotool("keyup", *keys)
+                self.wait_for_keys(run, "")
+        self.assertEqual(run.close_and_wait(), 0)
+
+    def test_system_keys_are_left_out(self):
+        run = self.start()
+        first = len(run.frames())
+        for step in (["keydown", "F10"], ["keyup", "F10"], ["keydown", "Alt_L"], ["keydown", "a"],
+                     ["keyup", "a"], ["keyup", "Alt_L"]):
+            xdotool(*step)
+            self.settle(run)
+        xdotool("keydown", "space")
+        last = self.wait_for_keys(run, "32", start=first)
+        xdotool("keyup", "space")
+        between = {key_field(frame) for frame in run.frames()[first:last]}
+        self.assertEqual(between, {""}, "F10, Alt and Alt+A never show")
+        self.assertEqual(run.close_and_wait(), 0)
+
+    def test_both_shifts_share_one_code(self):
+        run = self.start()
+        xdotool("keydown", "Shift_L", "Shift_R")
+        self.wait_for_keys(run, "16")
+        xdotool("keyup", "Shift_L")
+        self.settle(run)
+        self.assertEqual(key_field(run.frames()[-1]), "16", "the right Shift is still held")
+        xdotool("keyup", "Shift_R")
+        self.wait_for_keys(run, "")
+        self.assertEqual(run.close_and_wait(), 0)
+
+    def test_losing_the_focus_releases_held_keys(self):
+        other = Run(self, Workspace(self))
+        other_window = other.find_window()
+        run = self.start()
+        xdotool("keydown", "Left")
+        self.wait_for_keys(run, "37")
+        # Left stays physically down while another window takes the focus.
+        xdotool("windowfocus", "--sync", other_window)
+        self.wait_for_keys(run, "")
+        self.settle(run)
+        self.assertEqual(key_field(run.frames()[-1]), "")
+        xdotool("keyup", "Left")
+        self.assertEqual(run.close_and_wait(), 0)
+        self.assertEqual(other.close_and_wait(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
