@@ -50,7 +50,7 @@ internal static class GameLoader
         Type? type;
         try
         {
-            type = assembly.GetType(className, throwOnError: false, ignoreCase: false);
+            type = FindType(assembly, className);
         }
         catch (Exception exception)
         {
@@ -101,6 +101,37 @@ internal static class GameLoader
         }
     }
 
+    /// <summary>
+    /// Finds a class by its full name. A walk over the assembly's classes comes first: the
+    /// type-name parser behind Assembly.GetType costs several milliseconds of start-up on first use.
+    /// </summary>
+    private static Type? FindType(Assembly assembly, string name)
+    {
+        foreach (Type? candidate in AllTypes(assembly))
+        {
+            if (candidate is not null && candidate.FullName == name)
+            {
+                return candidate;
+            }
+        }
+
+        // Names in the wider syntax (generic arguments, escapes) still need the parser.
+        return assembly.GetType(name, throwOnError: false, ignoreCase: false);
+    }
+
+    private static Type?[] AllTypes(Assembly assembly)
+    {
+        try
+        {
+            return assembly.GetTypes();
+        }
+        catch (ReflectionTypeLoadException exception)
+        {
+            // A class that cannot load (a dependency missing) does not stop the others from being found.
+            return exception.Types;
+        }
+    }
+
     private static bool TryResolvePath(string argument, out string path, out string error)
     {
         path = string.Empty;
@@ -142,11 +173,7 @@ internal static class GameLoader
         Type?[] types;
         try
         {
-            types = assembly.GetTypes();
-        }
-        catch (ReflectionTypeLoadException exception)
-        {
-            types = exception.Types;
+            types = AllTypes(assembly);
         }
         catch (Exception)
         {

@@ -66,7 +66,7 @@ internal sealed class ProtocolWriter : IGameOutput
     {
         if (Thread.CurrentThread != owner)
         {
-            foreign.Enqueue(writer => writer.WriteError(message));
+            QueueError(message);
             return;
         }
 
@@ -97,7 +97,7 @@ internal sealed class ProtocolWriter : IGameOutput
     {
         if (Thread.CurrentThread != owner)
         {
-            foreign.Enqueue(writer => writer.FillRect(x, y, width, height, color));
+            QueueRect(x, y, width, height, color);
             return;
         }
 
@@ -134,8 +134,7 @@ internal sealed class ProtocolWriter : IGameOutput
         };
         if (Thread.CurrentThread != owner)
         {
-            string copy = message.ToString();
-            foreign.Enqueue(writer => writer.Log(level, copy));
+            QueueLog(level, message.ToString());
             return;
         }
 
@@ -287,6 +286,15 @@ internal sealed class ProtocolWriter : IGameOutput
 
         return table;
     }
+
+    // The lambdas live in methods of their own: a lambda in the hot methods would make the compiler
+    // allocate its closure on every call, owner thread or not.
+    private void QueueRect(float x, float y, float width, float height, Color color) =>
+        foreign.Enqueue(writer => writer.FillRect(x, y, width, height, color));
+
+    private void QueueLog(LogLevel level, string message) => foreign.Enqueue(writer => writer.Log(level, message));
+
+    private void QueueError(string message) => foreign.Enqueue(writer => writer.WriteError(message));
 
     private void DrainForeign()
     {

@@ -44,6 +44,7 @@ internal static class Program
         var ready = new List<double>();
         var started = new List<double>();
         var firstFrame = new List<double>();
+        var exit = new List<double>();
         for (int run = 0; run < 6; run++)
         {
             var clock = Stopwatch.StartNew();
@@ -56,8 +57,10 @@ internal static class Program
             child.Send("FRAME|0.0166667|\n"u8);
             child.ReadUntil("END_FRAME"u8);
             double frameAt = clock.Elapsed.TotalMilliseconds;
+            long shutdown = Stopwatch.GetTimestamp();
             child.Send("SHUTDOWN\n"u8);
-            child.WaitForExit();
+            child.WaitForExit(closeInput: false);
+            double exitMs = Stopwatch.GetElapsedTime(shutdown).TotalMilliseconds;
             if (run == 0)
             {
                 Print("startup.cold_ready_ms", readyAt);
@@ -67,11 +70,13 @@ internal static class Program
             ready.Add(readyAt);
             started.Add(startedAt);
             firstFrame.Add(frameAt);
+            exit.Add(exitMs);
         }
 
         Print("startup.ready_ms.median5", Median(ready), ready);
         Print("startup.started_ms.median5", Median(started), started);
         Print("startup.first_end_frame_ms.median5", Median(firstFrame), firstFrame);
+        Print("shutdown.exit_after_shutdown_ms.median5", Median(exit), exit);
     }
 
     /// <summary>FRAME written to END_FRAME read, through real pipes, after a warm-up.</summary>
@@ -268,9 +273,13 @@ internal static class Program
             }
         }
 
-        public void WaitForExit()
+        public void WaitForExit(bool closeInput = true)
         {
-            input.Close();
+            if (closeInput)
+            {
+                input.Close();
+            }
+
             if (!process.WaitForExit(5000))
             {
                 process.Kill();

@@ -132,6 +132,28 @@ public sealed class ProtocolWriterTests
     }
 
     [Fact]
+    public void DrawingAndLoggingOnTheOwnerThreadAllocateNothing()
+    {
+        var writer = new ProtocolWriter(Stream.Null, initialCapacity: 1 << 20);
+        void Frame()
+        {
+            for (int i = 0; i < 1000; i++)
+            {
+                writer.FillRect(i, i + 0.5f, 4, -35, new Color(1, 2, 3));
+            }
+
+            writer.Log(LogLevel.Info, "a line\nand another");
+            writer.WriteToken("END_FRAME"u8);
+            writer.Flush();
+        }
+
+        Frame();
+        long before = GC.GetAllocatedBytesForCurrentThread();
+        Frame();
+        Assert.Equal(0, GC.GetAllocatedBytesForCurrentThread() - before);
+    }
+
+    [Fact]
     public void OneWritePerFlush()
     {
         var stream = new CountingStream();

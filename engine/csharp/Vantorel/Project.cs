@@ -11,14 +11,11 @@ namespace Vantorel;
 /// </summary>
 public static class Project
 {
-    private static readonly Lazy<byte[]> Text =
-        new(() => ProjectFile.ReadBytes(Directory.GetCurrentDirectory()) ?? Array.Empty<byte>());
-
     /// <summary>The raw bytes of project.json, empty when it could not be read.</summary>
-    internal static ReadOnlySpan<byte> Bytes => Text.Value;
+    internal static ReadOnlySpan<byte> Bytes => File.Text;
 
     /// <summary>Whether project.json was found and read.</summary>
-    public static bool IsLoaded => Text.Value.Length > 0;
+    public static bool IsLoaded => File.Text.Length > 0;
 
     /// <summary>The string value of a key, taken as it stands (escapes are not decoded).</summary>
     /// <param name="key">The key, matched exactly, letter case included.</param>
@@ -27,7 +24,7 @@ public static class Project
     public static string GetString(string key, string fallback)
     {
         ArgumentNullException.ThrowIfNull(key);
-        return ProjectFile.TryGetString(Text.Value, key, out string value) ? value : fallback;
+        return ProjectFile.TryGetString(File.Text, key, out string value) ? value : fallback;
     }
 
     /// <summary>
@@ -40,6 +37,25 @@ public static class Project
     public static int GetInt(string key, int fallback)
     {
         ArgumentNullException.ThrowIfNull(key);
-        return ProjectFile.TryGetInt(Text.Value, key, out int value) == ProjectFile.IntResult.Found ? value : fallback;
+        return ProjectFile.TryGetInt(File.Text, key, out int value) == ProjectFile.IntResult.Found ? value : fallback;
+    }
+
+    /// <summary>Read on first use (the runtime runs a type's initialiser once, on any thread).</summary>
+    private static class File
+    {
+        internal static readonly byte[] Text = Read();
+
+        private static byte[] Read()
+        {
+            try
+            {
+                return ProjectFile.ReadBytes(Directory.GetCurrentDirectory()) ?? Array.Empty<byte>();
+            }
+            catch (Exception exception) when (exception is IOException or UnauthorizedAccessException or NotSupportedException)
+            {
+                // The working folder itself is gone or unreadable: as good as no project file.
+                return Array.Empty<byte>();
+            }
+        }
     }
 }
