@@ -46,7 +46,12 @@ internal sealed class HostSession
             }
             else if (line.SequenceEqual("SHUTDOWN"u8))
             {
-                RunHook("Shutdown");
+                // A game that never started has nothing to shut down.
+                if (started)
+                {
+                    RunHook("Shutdown");
+                }
+
                 EndOutput();
                 return true;
             }

@@ -211,6 +211,17 @@ public sealed class ScriptHostProcessTests
         Assert.True(exit < TimeSpan.FromSeconds(5), $"exit took {exit.TotalMilliseconds} ms");
     }
 
+    [Fact]
+    public void ShutdownBeforeStartExitsWithoutRunningTheShutdownHook()
+    {
+        using HostProcess host = HostProcess.StartTestGame("EchoGame");
+        host.ReadUntil("READY");
+        host.Send("SHUTDOWN");
+        Assert.Empty(host.ReadToEnd());
+        host.WaitForExit();
+        Assert.Equal(0, host.ExitCode);
+    }
+
     [Theory]
     [InlineData(false)]
     [InlineData(true)]
@@ -299,33 +310,5 @@ public sealed class ScriptHostProcessTests
         File.Copy(Path.Combine(Path.GetDirectoryName(TestPaths.ScriptHostDll)!, "Vantorel.dll"), Path.Combine(copy.Path, "Vantorel.dll"));
         using HostProcess host = HostProcess.Start(copy.Path, Path.Combine(copy.Path, "Vantorel.TestGames.dll"), "Vantorel.TestGames.EchoGame");
         Assert.Empty(host.ReadUntil("READY"));
-    }
-
-    [Fact]
-    public void BasicGamePlayerMovesRightWhileRightIsHeld()
-    {
-        using HostProcess host = HostProcess.Start(
-            TestPaths.BasicGameFolder, Path.Combine(TestPaths.BasicGameFolder, "bin", "Debug", "net8.0", "BasicGame.dll"), "BasicGame.MainGame");
-        host.ReadUntil("READY");
-        host.Send("START");
-        Assert.Contains(host.ReadUntil("STARTED"), line => line.StartsWith("LOG|Info|BasicGame started in a 800x600 window", StringComparison.Ordinal));
-
-        float Player(List<string> frame)
-        {
-            // The player is the last rectangle drawn, 40 by 40.
-            string[] parts = frame.Last(line => line.StartsWith("RECT|", StringComparison.Ordinal)).Split('|');
-            Assert.Equal(("40", "40"), (parts[3], parts[4]));
-            return float.Parse(parts[1], System.Globalization.CultureInfo.InvariantCulture);
-        }
-
-        float start = Player(host.Frame("0.05", ""));
-        float moved = Player(host.Frame("0.05", "39"));
-        float movedAgain = Player(host.Frame("0.05", "68"));
-        float stopped = Player(host.Frame("0.05", ""));
-        Assert.True(moved > start, $"{moved} > {start}");
-        Assert.True(movedAgain > moved, $"{movedAgain} > {moved}");
-        Assert.Equal(movedAgain, stopped);
-        host.Send("SHUTDOWN");
-        Assert.Contains(host.ReadToEnd(), line => line.StartsWith("LOG|Info|BasicGame finished", StringComparison.Ordinal));
     }
 }

@@ -14,7 +14,7 @@ internal static class TestPaths
 
     public static string TestGamesFolder => Path.GetDirectoryName(TestGamesDll)!;
 
-    public static string BasicGameFolder => Metadata("BasicGameFolder");
+    public static string SamplesFolder => Metadata("SamplesFolder");
 
     /// <summary>The dotnet host running these tests, so the child runs on the same installation.</summary>
     public static string Dotnet
