@@ -1,5 +1,4 @@
 using System;
-using System.IO;
 
 namespace Vantorel.ScriptHost;
 
@@ -49,7 +48,7 @@ internal sealed class HostSession
                 // A game that never started has nothing to shut down.
                 if (started)
                 {
-                    RunHook("Shutdown");
+                    RunHook(Hook.Shutdown);
                 }
 
                 EndOutput();
@@ -79,7 +78,7 @@ internal sealed class HostSession
         else if (FrameLine.TryParse(line, out float deltaSeconds, keys, out int keyCount, out string error))
         {
             Input.State.NextFrame(keys.AsSpan(0, keyCount));
-            RunHook("Update", deltaSeconds);
+            RunHook(Hook.Update, deltaSeconds);
         }
         else
         {
@@ -99,26 +98,26 @@ internal sealed class HostSession
         else
         {
             started = true;
-            RunHook("Start");
+            RunHook(Hook.Start);
         }
 
         FlushConsoleWriters();
         writer.WriteToken("STARTED"u8);
     }
 
-    private void RunHook(string hook, float deltaSeconds = 0f)
+    private void RunHook(Hook hook, float deltaSeconds = 0f)
     {
         try
         {
             switch (hook)
             {
-                case "Start":
+                case Hook.Start:
                     game.RunStart();
                     break;
-                case "Update":
+                case Hook.Update:
                     game.RunUpdate(deltaSeconds);
                     break;
-                default:
+                case Hook.Shutdown:
                     game.RunShutdown();
                     break;
             }
@@ -141,5 +140,12 @@ internal sealed class HostSession
     {
         FlushConsoleWriters();
         return writer.Flush();
+    }
+
+    private enum Hook
+    {
+        Start,
+        Update,
+        Shutdown,
     }
 }
