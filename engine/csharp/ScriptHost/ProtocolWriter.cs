@@ -28,7 +28,6 @@ internal sealed class ProtocolWriter : IGameOutput
     // "RECT|", four floats, three bytes (written three at a time), six more bars and the line feed.
     private const int MaxRectLineLength = 5 + 4 * MaxFloatLength + 3 * 3 + 6 + 1;
 
-
     // Decimal text of every byte value, four bytes each: up to three digits, then the digit count.
     private static readonly byte[] ByteText = BuildByteText();
 
