@@ -75,6 +75,35 @@ public sealed class SampleTests
     }
 
     [Fact]
+    public void BasicGameCollectingASquareScoresLogsAndFillsTheBar()
+    {
+        using HostProcess host = StartSample("BasicGame");
+        host.ReadUntil("READY");
+        host.Send("START");
+        host.ReadUntil("STARTED");
+        const string BarSegment = "|24|16|120|230|120";
+        Assert.DoesNotContain(host.Frame("0.1", ""), line => line.EndsWith(BarSegment, StringComparison.Ordinal));
+
+        // Up and to the right towards the first square, then right onto it.
+        var seen = new List<string>();
+        for (int i = 0; i < 5; i++)
+        {
+            seen.AddRange(host.Frame("0.1", "38,39"));
+        }
+
+        for (int i = 0; i < 3; i++)
+        {
+            seen.AddRange(host.Frame("0.1", "39"));
+        }
+
+        Assert.Single(seen, line => line == "LOG|Info|Collected square 1.");
+        List<string> after = host.Frame("0.1", "");
+        Assert.Single(after, line => line.EndsWith(BarSegment, StringComparison.Ordinal));
+        // The border flashes for a moment after a square is collected.
+        Assert.Contains(seen, line => line.StartsWith("RECT|0|0|800|6|", StringComparison.Ordinal));
+    }
+
+    [Fact]
     public void RectBenchDrawsTheCountFromProjectJsonPlacedByParkMillerAndShiftedEachFrame()
     {
         using var project = new TempFolder();
