@@ -14,7 +14,9 @@
 //   Flood        as Normal, and from START on writes RECT lines without pause
 //   StopReading  after START never reads again, and sends END_FRAME every ms
 //   Garbage      malformed, binary and over-long lines around each answer
-//   Bench        the reference scene of PEER_RECT_COUNT rectangles per frame
+//   Bench        the reference scene of PEER_RECT_COUNT rectangles per frame;
+//                records MARK|100 and MARK|10000 as it answers those frames
+//                and, at SHUTDOWN, FRAMES|frames after the first|seconds
 // Everything it receives goes to the file PEER_LOG: ARG|i|value, CWD|path,
 // PID|n, RECV|line, EXIT|code.
 #include "bench/frames/Scene.h"
@@ -168,13 +170,23 @@ int main(int argc, char** argv)
         Send("READY\n");
 
     const std::string rects = RectLines();
-    const int rectCount = EnvInt("PEER_RECT_COUNT", 0);
-    const std::vector<VantorelBench::SceneRect> scene = VantorelBench::MakeScene(rectCount);
+    const bool bench = behaviour == "Bench";
+    // The scene repeats every 40 frames, so its lines are made once.
+    std::vector<std::string> sceneFrames;
+    if (bench) {
+        const auto scene = VantorelBench::MakeScene(EnvInt("PEER_RECT_COUNT", 0));
+        for (int shift = 0; shift < 40; ++shift) {
+            sceneFrames.emplace_back();
+            VantorelBench::AppendSceneLines(scene, shift, sceneFrames.back());
+        }
+    }
+    std::chrono::steady_clock::time_point firstFrame;
     int frames = 0;
     std::string answer;
     std::string line;
     while (std::getline(std::cin, line)) {
-        Record("RECV|" + line);
+        if (!bench || line.rfind("FRAME|", 0) != 0)
+            Record("RECV|" + line);
         if (line == "START") {
             if (behaviour == "NoStarted")
                 continue;
@@ -194,8 +206,13 @@ int main(int argc, char** argv)
                 SleepMs(delayMs);
             if (behaviour == "Garbage")
                 answer += GarbageLines();
-            if (behaviour == "Bench")
-                VantorelBench::AppendSceneLines(scene, frames, answer);
+            if (bench) {
+                if (frames == 1)
+                    firstFrame = std::chrono::steady_clock::now();
+                if (frames == 100 || frames == 10000)
+                    Record("MARK|" + std::to_string(frames));
+                answer += sceneFrames[static_cast<std::size_t>(frames % 40)];
+            }
             answer += rects;
             if (behaviour == "LateFrames")
                 answer += "LOG|Info|answer " + std::to_string(frames) + "\n";
@@ -213,6 +230,10 @@ int main(int argc, char** argv)
         } else if (line == "SHUTDOWN") {
             if (behaviour == "NeverReady")
                 continue;
+            if (bench && frames > 1) {
+                const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - firstFrame;
+                Record("FRAMES|" + std::to_string(frames - 1) + "|" + std::to_string(elapsed.count()));
+            }
             Exit(0);
         }
     }

@@ -30,6 +30,8 @@ struct ChildProcess::Handles {
 
 namespace {
 
+constexpr int kOutputPipeBytes = 1 << 20;
+
 void CloseIfOpen(int& fd)
 {
     if (fd >= 0) {
@@ -136,6 +138,10 @@ bool ChildProcess::Start(const std::vector<std::string>& arguments,
         return fail(StartError::CreateStdOut);
     if (!SetNonBlocking(outPipe[0]))
         return fail(StartError::ConfigureStdOut);
+    // A frame's drawing can be hundreds of kilobytes; with room for all of it
+    // the child writes it in one go instead of waiting on the engine every
+    // 64 KiB. The size is only a wish: the system limit may refuse it.
+    fcntl(outPipe[0], F_SETPIPE_SZ, kOutputPipeBytes);
 
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;

@@ -1,0 +1,226 @@
+// Measurements behind bench/frames/run.py; each prints one result line.
+//
+//   vantorel_frame_bench inprocess N SECONDS
+//       The reference scene drawn in this process through the engine's own
+//       Window and Renderer, with the frame loop's clear, fills, present and
+//       1 ms sleep: "fps <frames per second>".
+//   vantorel_frame_bench present on|off SECONDS
+//       Empty frames (clear and present) with SDL's framebuffer acceleration
+//       forced on or off: "ms_per_frame <value>".
+//   vantorel_frame_bench fill N ROUNDS
+//       The scene's fills into an 800x600 32-bit surface: the row loop the
+//       renderer uses, SDL_FillRect and (when built with it) pixman:
+//       "<method> us_per_rect <value>".
+//   vantorel_frame_bench roundtrip COUNT
+//       FRAME -> END_FRAME through the engine's ScriptHostProcess against the
+//       peer found through DOTNET_ROOT (main class Bench, no rectangles), and
+//       a blocking pipe ping-pong between two processes: "engine_median_us
+//       <value> pipe_median_us <value>".
+#include "bench/frames/Scene.h"
+#include "platform/Renderer.h"
+#include "platform/Window.h"
+#include "scripting/ScriptHostProcess.h"
+
+#include <SDL.h>
+#ifdef VANTOREL_BENCH_PIXMAN
+#include <pixman.h>
+#endif
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+int InProcess(int count, double seconds)
+{
+    Vantorel::Window window;
+    Vantorel::Renderer renderer;
+    if (!window.Create(800, 600, "vantorel-frame-bench") || !renderer.Initialize(window))
+        return 1;
+    const auto scene = VantorelBench::MakeScene(count);
+    long frames = 0;
+    // The first frames map the window; the count starts after them.
+    for (int i = 0; i < 10 && window.PumpMessages(); ++i) {
+        renderer.Clear(Vantorel::Color{18, 20, 26});
+        renderer.Present();
+    }
+    const Clock::time_point start = Clock::now();
+    while (window.PumpMessages() && SecondsSince(start) < seconds) {
+        const int shift = VantorelBench::SceneShift(frames);
+        renderer.Clear(Vantorel::Color{18, 20, 26});
+        for (const auto& rect : scene) {
+            renderer.DrawRect(static_cast<float>(rect.x + shift), static_cast<float>(rect.y + shift),
+                              static_cast<float>(rect.width), static_cast<float>(rect.height),
+                              Vantorel::Color{rect.r, rect.g, rect.b});
+        }
+        renderer.Present();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ++frames;
+    }
+    std::printf("fps %.1f\n", static_cast<double>(frames) / SecondsSince(start));
+    return 0;
+}
+
+int Present(bool accelerated, double seconds)
+{
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, accelerated ? "1" : "0", SDL_HINT_OVERRIDE);
+    Vantorel::Window window;
+    Vantorel::Renderer renderer;
+    if (!window.Create(800, 600, "vantorel-present-bench") || !renderer.Initialize(window))
+        return 1;
+    for (int i = 0; i < 10 && window.PumpMessages(); ++i) {
+        renderer.Clear(Vantorel::Color{18, 20, 26});
+        renderer.Present();
+    }
+    long frames = 0;
+    const Clock::time_point start = Clock::now();
+    while (window.PumpMessages() && SecondsSince(start) < seconds) {
+        renderer.Clear(Vantorel::Color{18, 20, 26});
+        renderer.Present();
+        ++frames;
+    }
+    std::printf("ms_per_frame %.3f\n", 1000.0 * SecondsSince(start) / static_cast<double>(frames));
+    return 0;
+}
+
+// The same row loop as platform/sdl/Renderer.cpp, kept here to time it alone.
+void LoopFill(SDL_Surface* surface, const SDL_Rect& rect, Uint32 pixel)
+{
+    auto* row = static_cast<std::uint8_t*>(surface->pixels) + rect.y * surface->pitch;
+    for (int y = 0; y < rect.h; ++y, row += surface->pitch)
+        std::fill_n(reinterpret_cast<std::uint32_t*>(row) + rect.x, static_cast<std::size_t>(rect.w), pixel);
+}
+
+int Fill(int count, int rounds)
+{
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 800, 600, 32, SDL_PIXELFORMAT_RGB888);
+    if (surface == nullptr)
+        return 1;
+    const auto scene = VantorelBench::MakeScene(count);
+    std::vector<SDL_Rect> rects;
+    std::vector<Uint32> pixels;
+    for (const auto& rect : scene) {
+        SDL_Rect clipped{rect.x, rect.y, std::min(rect.width, 800 - rect.x), std::min(rect.height, 600 - rect.y)};
+        rects.push_back(clipped);
+        pixels.push_back(SDL_MapRGB(surface->format, rect.r, rect.g, rect.b));
+    }
+    auto time = [&](const char* name, auto&& fillOne) {
+        const Clock::time_point start = Clock::now();
+        for (int round = 0; round < rounds; ++round) {
+            for (std::size_t i = 0; i < rects.size(); ++i)
+                fillOne(rects[i], pixels[i]);
+        }
+        const double perRect = 1e6 * SecondsSince(start) / (static_cast<double>(rounds) * static_cast<double>(count));
+        std::printf("%s us_per_rect %.3f\n", name, perRect);
+    };
+    time("loop", [&](const SDL_Rect& rect, Uint32 pixel) { LoopFill(surface, rect, pixel); });
+    time("sdl_fillrect", [&](const SDL_Rect& rect, Uint32 pixel) { SDL_FillRect(surface, &rect, pixel); });
+#ifdef VANTOREL_BENCH_PIXMAN
+    time("pixman_fill", [&](const SDL_Rect& rect, Uint32 pixel) {
+        pixman_fill(static_cast<uint32_t*>(surface->pixels), surface->pitch / 4, 32, rect.x, rect.y, rect.w, rect.h,
+                    pixel);
+    });
+#endif
+    SDL_FreeSurface(surface);
+    return 0;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double PipeMedian(int count)
+{
+    int toChild[2];
+    int toParent[2];
+    if (pipe(toChild) != 0 || pipe(toParent) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(toChild[1]);
+        close(toParent[0]);
+        char buffer[256];
+        while (read(toChild[0], buffer, sizeof buffer) > 0) {
+            if (write(toParent[1], "END_FRAME\n", 10) != 10)
+                break;
+        }
+        _exit(0);
+    }
+    close(toChild[0]);
+    close(toParent[1]);
+    std::vector<double> samples;
+    const char frame[] = "FRAME|0.0166667|\n";
+    char buffer[256];
+    for (int i = 0; i < count; ++i) {
+        const Clock::time_point start = Clock::now();
+        if (write(toChild[1], frame, sizeof frame - 1) < 0 || read(toParent[0], buffer, sizeof buffer) <= 0)
+            break;
+        samples.push_back(1e6 * SecondsSince(start));
+    }
+    close(toChild[1]);
+    close(toParent[0]);
+    waitpid(pid, nullptr, 0);
+    return samples.empty() ? -1 : Median(samples);
+}
+
+int RoundTrip(int count)
+{
+    Vantorel::ScriptHostConfig config;
+    config.projectRoot = std::filesystem::current_path();
+    config.assemblyPath = "Game.dll";
+    config.scriptHostPath = "Vantorel.ScriptHost.dll";
+    config.mainClass = "Bench";
+    Vantorel::ScriptHostProcess process;
+    if (!process.Start(config))
+        return 1;
+    process.Begin();
+    std::vector<double> samples;
+    for (int i = 0; i < count; ++i) {
+        const Clock::time_point start = Clock::now();
+        process.Update(0.0166667f);
+        samples.push_back(1e6 * SecondsSince(start));
+        if (!process.State().frameEnded)
+            return 1;
+    }
+    process.Shutdown();
+    std::printf("engine_median_us %.2f pipe_median_us %.2f\n", Median(samples), PipeMedian(count));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string mode = argc > 1 ? argv[1] : "";
+    const auto number = [&](int index, double fallback) {
+        return argc > index ? std::atof(argv[index]) : fallback;
+    };
+    if (mode == "inprocess")
+        return InProcess(static_cast<int>(number(2, 0)), number(3, 5));
+    if (mode == "present")
+        return Present(argc > 2 && std::strcmp(argv[2], "on") == 0, number(3, 3));
+    if (mode == "fill")
+        return Fill(static_cast<int>(number(2, 10000)), static_cast<int>(number(3, 50)));
+    if (mode == "roundtrip")
+        return RoundTrip(static_cast<int>(number(2, 5000)));
+    std::fprintf(stderr, "usage: vantorel_frame_bench inprocess|present|fill|roundtrip ...\n");
+    return 2;
+}

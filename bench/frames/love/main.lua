@@ -1,0 +1,60 @@
+-- love bench/frames/love N SECONDS RESULT_FILE
+-- Draws the reference scene of bench/frames/Scene.h (N rectangles from a
+-- Park-Miller generator, seed 12345, shifted by frame mod 40) with a 1 ms
+-- sleep per frame, then writes "fps <value>" to RESULT_FILE and quits.
+
+local function makeScene(count)
+  local state = 12345
+  local function nextValue()
+    state = (state * 16807) % 2147483647
+    return state
+  end
+  local scene = {}
+  for i = 1, count do
+    local x = nextValue() % 720
+    local y = nextValue() % 560
+    local w = 4 + nextValue() % 32
+    local h = 4 + nextValue() % 32
+    local r = nextValue() % 256
+    local g = nextValue() % 256
+    local b = nextValue() % 256
+    scene[i] = { x, y, w, h, r / 255, g / 255, b / 255 }
+  end
+  return scene
+end
+
+function love.run()
+  local args = love.arg.parseGameArguments(arg)
+  local count = tonumber(args[1]) or 0
+  local seconds = tonumber(args[2]) or 5
+  local resultFile = args[3] or "love-result.txt"
+  local scene = makeScene(count)
+  local graphics, timer = love.graphics, love.timer
+
+  local frames, start = 0, nil
+  return function()
+    love.event.pump()
+    for name in love.event.poll() do
+      if name == "quit" then return 0 end
+    end
+    -- The first frames map the window; the count starts after them.
+    if frames == 10 then start = timer.getTime() end
+    local shift = frames % 40
+    graphics.origin()
+    graphics.clear(18 / 255, 20 / 255, 26 / 255)
+    for i = 1, count do
+      local rect = scene[i]
+      graphics.setColor(rect[5], rect[6], rect[7])
+      graphics.rectangle("fill", rect[1] + shift, rect[2] + shift, rect[3], rect[4])
+    end
+    graphics.present()
+    timer.sleep(0.001)
+    frames = frames + 1
+    if start and timer.getTime() - start >= seconds then
+      local file = io.open(resultFile, "w")
+      file:write(string.format("fps %.1f\n", (frames - 10) / (timer.getTime() - start)))
+      file:close()
+      return 0
+    end
+  end
+end

@@ -1,0 +1,235 @@
+#!/usr/bin/env python3
+"""Whole-run figures of the Linux runtime, all measured in one run:
+
+  * frame rate of the engine running a peer that sends the reference scene as
+    RECT lines, against an in-process SDL2 program drawing the same scene
+    through the engine's own Window and Renderer, and against LOVE 11.4 when
+    the `love` command is installed, at N = 0, 1,000 and 10,000 rectangles;
+  * the drawing path: an empty frame with SDL's framebuffer acceleration on
+    and off, and the cost of one fill by the renderer's loop, SDL_FillRect
+    and pixman;
+  * FRAME -> END_FRAME round trip seen by the engine's ScriptHostProcess
+    against a blocking pipe ping-pong between two processes;
+  * the engine's resident size after 100 and after 10,000 frames.
+
+    python3 bench/frames/run.py [build folder] [seconds per frame-rate run]
+
+Needs an X display; when DISPLAY is unset it starts a private Xvfb.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parents[2]
+BUILD = Path(sys.argv[1] if len(sys.argv) > 1 else REPO / "build").resolve()
+SECONDS = float(sys.argv[2]) if len(sys.argv) > 2 else 5.0
+ENGINE = BUILD / "vantorel"
+BENCH = BUILD / "bench/frames/vantorel_frame_bench"
+PEER_ROOT = BUILD / "tests/peers/dotnet-root"
+XCLOSE = BUILD / "tests/peers/vantorel_xclose"
+LOVE_GAME = REPO / "bench/frames/love"
+COUNTS = (0, 1000, 10000)
+
+
+def start_display():
+    if os.environ.get("DISPLAY"):
+        return None
+    for number in range(90, 130):
+        if not Path(f"/tmp/.X11-unix/X{number}").exists() and not Path(f"/tmp/.X{number}-lock").exists():
+            server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.environ["DISPLAY"] = f":{number}"
+            for _ in range(100):
+                if Path(f"/tmp/.X11-unix/X{number}").exists():
+                    break
+                time.sleep(0.05)
+            return server
+    sys.exit("no free X display number")
+
+
+def wait_for(predicate, timeout):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.01)
+    return None
+
+
+class EngineRun:
+    """vantorel on a temporary project whose script host is the Bench peer."""
+
+    def __init__(self, count, title):
+        self.root = Path(tempfile.mkdtemp(prefix="vantorel-bench-"))
+        host = self.root / "engine/csharp/ScriptHost/bin/Debug/net8.0/Vantorel.ScriptHost.dll"
+        host.parent.mkdir(parents=True)
+        host.write_bytes(b"stand-in")
+        game = self.root / "game"
+        game.mkdir()
+        (game / "Game.dll").write_bytes(b"stand-in")
+        (game / "project.json").write_text(
+            '{ "name": "Bench", "title": "%s", "width": 800, "height": 600,'
+            ' "mainClass": "Bench", "mainAssembly": "Game.dll" }' % title)
+        self.title = title
+        self.log = self.root / "peer.log"
+        env = dict(os.environ, DOTNET_ROOT=str(PEER_ROOT), PEER_LOG=str(self.log), PEER_RECT_COUNT=str(count))
+        self.process = subprocess.Popen([str(ENGINE), str(game)], cwd=self.root, env=env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def records(self, kind):
+        try:
+            lines = self.log.read_text().splitlines()
+        except OSError:
+            return []
+        return [line.split("|")[1:] for line in lines if line.startswith(kind + "|")]
+
+    def window(self):
+        result = subprocess.run(["xdotool", "search", "--name", "^" + self.title + "$"], capture_output=True,
+                                text=True)
+        return result.stdout.split()[0] if result.stdout.split() else None
+
+    def close(self):
+        window = wait_for(self.window, 20)
+        if window:
+            subprocess.run([str(XCLOSE), window], timeout=20)
+        try:
+            self.process.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        shutil.rmtree(self.root, True)
+
+    def resident_kib(self):
+        for line in Path(f"/proc/{self.process.pid}/status").read_text().splitlines():
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+        return 0
+
+
+def engine_fps(count):
+    run = EngineRun(count, f"vantorel-bench-{count}")
+    try:
+        wait_for(lambda: run.records("MARK"), 30)
+        time.sleep(SECONDS)
+        window = run.window()
+        subprocess.run([str(XCLOSE), window], timeout=20)
+        run.process.wait(timeout=20)
+        frames = wait_for(lambda: run.records("FRAMES"), 5)
+        if not frames:
+            return None
+        count_frames, seconds = frames[0]
+        return int(count_frames) / float(seconds)
+    finally:
+        run.close()
+
+
+def bench_value(*args, key):
+    output = subprocess.run([str(BENCH), *map(str, args)], capture_output=True, text=True, timeout=120,
+                            env=dict(os.environ, DOTNET_ROOT=str(PEER_ROOT))).stdout
+    for line in output.splitlines():
+        words = line.split()
+        for index, word in enumerate(words[:-1]):
+            if word == key:
+                return float(words[index + 1])
+    return None
+
+
+def love_fps(count):
+    if not shutil.which("love"):
+        return None
+    with tempfile.TemporaryDirectory() as folder:
+        result = Path(folder) / "fps.txt"
+        try:
+            subprocess.run(["love", str(LOVE_GAME), str(count), str(SECONDS), str(result)], timeout=SECONDS + 60,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        except subprocess.TimeoutExpired:
+            return None
+        if not result.exists():
+            return None
+        return float(result.read_text().split()[1])
+
+
+def memory():
+    run = EngineRun(1000, "vantorel-bench-memory")
+    try:
+        if not wait_for(lambda: ["100"] in run.records("MARK"), 60):
+            return None
+        after_100 = run.resident_kib()
+        if not wait_for(lambda: ["10000"] in run.records("MARK"), 300):
+            return None
+        after_10000 = run.resident_kib()
+        return after_100, after_10000
+    finally:
+        run.close()
+
+
+def show(value, unit="", digits=1):
+    return "n/a" if value is None else f"{value:.{digits}f}{unit}"
+
+
+def main():
+    for path in (ENGINE, BENCH, PEER_ROOT / "dotnet", XCLOSE):
+        if not path.exists():
+            sys.exit(f"missing {path}: build the tree first (cmake --build {BUILD})")
+    server = start_display()
+    try:
+        print(f"display {os.environ['DISPLAY']}, {os.cpu_count()} cores, {SECONDS:g} s per frame-rate run")
+        print("\nFrame rate (frames per second; 800x600, clear + N fills + present + 1 ms sleep)")
+        print(f"{'N':>6} {'engine+peer':>12} {'in-process':>11} {'ratio':>6} {'LOVE 11.4':>10} {'engine/LOVE':>12}")
+        for count in COUNTS:
+            engine = engine_fps(count)
+            local = bench_value("inprocess", count, SECONDS, key="fps")
+            love = love_fps(count)
+            ratio = engine / local if engine and local else None
+            versus_love = engine / love if engine and love else None
+            print(f"{count:>6} {show(engine):>12} {show(local):>11} {show(ratio, digits=2):>6} {show(love):>10} "
+                  f"{show(versus_love, digits=2):>12}")
+
+        print("\nDrawing path")
+        print(f"  empty frame, SDL framebuffer acceleration on : {show(bench_value('present', 'on', 2, key='ms_per_frame'), ' ms', 3)}")
+        print(f"  empty frame, SDL framebuffer acceleration off: {show(bench_value('present', 'off', 2, key='ms_per_frame'), ' ms', 3)}")
+        for method in ("loop", "sdl_fillrect", "pixman_fill"):
+            print(f"  one scene rectangle, {method:<13}: {show(fill_value(method), ' us', 3)}")
+
+        print("\nRound trip FRAME -> END_FRAME (median of 5000)")
+        output = subprocess.run([str(BENCH), "roundtrip", "5000"], capture_output=True, text=True, timeout=120,
+                                env=dict(os.environ, DOTNET_ROOT=str(PEER_ROOT))).stdout.split()
+        engine_us = float(output[output.index("engine_median_us") + 1]) if "engine_median_us" in output else None
+        pipe_us = float(output[output.index("pipe_median_us") + 1]) if "pipe_median_us" in output else None
+        print(f"  engine {show(engine_us, ' us', 2)}, blocking pipe ping-pong {show(pipe_us, ' us', 2)}, "
+              f"ratio {show(engine_us / pipe_us if engine_us and pipe_us else None, digits=2)}")
+
+        print("\nMemory (engine resident size, N = 1000)")
+        sizes = memory()
+        if sizes:
+            print(f"  after 100 frames {sizes[0]} KiB, after 10,000 frames {sizes[1]} KiB, "
+                  f"growth {sizes[1] - sizes[0]} KiB")
+        else:
+            print("  n/a")
+    finally:
+        if server:
+            server.kill()
+
+
+_fill_cache = {}
+
+
+def fill_value(method):
+    if not _fill_cache:
+        output = subprocess.run([str(BENCH), "fill", "10000", "50"], capture_output=True, text=True,
+                                timeout=120).stdout
+        for line in output.splitlines():
+            words = line.split()
+            if len(words) == 3:
+                _fill_cache[words[0]] = float(words[2])
+    return _fill_cache.get(method)
+
+
+if __name__ == "__main__":
+    main()
