@@ -1,31 +1,51 @@
 # The two commands for a fresh machine:  make run  and  make test.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+PROJECT ?= samples/BasicGame
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_WARNINGS_AS_ERRORS=ON
+DOTNET_FLAGS = -nologo -v q
 
-.PHONY: all deps configure build test fuzz bench clean
+.PHONY: all deps native native-asan csharp build run test fuzz bench lint clean
 
 all: build
 
 deps:
 	@bash scripts/deps.sh
 
-configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_WARNINGS_AS_ERRORS=ON
-
-build: configure
+native: deps
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j$(JOBS)
 
+# The same engine and tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+native-asan: deps
+	cmake -S . -B $(BUILD)-asan $(CMAKE_FLAGS) -DVANTOREL_SANITIZE=ON -DVANTOREL_BUILD_BENCH=OFF
+	cmake --build $(BUILD)-asan -j$(JOBS)
+
+# The game API, the script host, the samples and their tests.
+csharp: deps
+	dotnet build engine/csharp/Vantorel.sln $(DOTNET_FLAGS)
+
+build: native csharp
+
+# Builds everything and opens the default project (or PROJECT=folder).
+run: build
+	./$(BUILD)/vantorel $(PROJECT)
+
 # Installs what is missing, builds everything, runs every test.
-test: build
-	bash scripts/test.sh $(BUILD)
+test: build native-asan
+	bash scripts/test.sh $(BUILD) $(BUILD)-asan
+	dotnet test engine/csharp/Vantorel.sln $(DOTNET_FLAGS) --no-build
 
 # The fuzz targets, FUZZ_SECONDS each.
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	bash scripts/fuzz.sh $(FUZZ_SECONDS)
 
-bench: build
+bench: native
 	$(BUILD)/bench/vantorel_bench
 
+lint: native
+	bash scripts/lint.sh $(BUILD)
+
 clean:
-	rm -rf $(BUILD) build-fuzz
+	rm -rf $(BUILD) $(BUILD)-asan build-fuzz build-windows

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs every test against an already configured and built tree ($1, default build).
+# Runs the ctest suites of already built trees (default: build).
 set -euo pipefail
-build=${1:-build}
+builds=("${@:-build}")
 cd "$(dirname "$0")/.."
 
 # Window tests need an X display; start a private Xvfb when there is none.
@@ -20,4 +20,12 @@ fi
 cleanup() { [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true; }
 trap cleanup EXIT
 
-ctest --test-dir "$build" --output-on-failure -j4
+# Sanitizer builds fail a test on any finding; system libraries' own
+# process-lifetime allocations are listed in tests/lsan.supp.
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+for build in "${builds[@]}"; do
+  echo "== ctest in $build"
+  ctest --test-dir "$build" --output-on-failure -j4
+done
