@@ -9,6 +9,12 @@
 using namespace Vantorel;
 namespace fs = std::filesystem;
 
+#ifdef _WIN32
+constexpr const char* kExeSuffix = ".exe";
+#else
+constexpr const char* kExeSuffix = "";
+#endif
+
 TEST(FileExists, AnyEntryCountsAbsenceIsFalse)
 {
     TempDir dir;
@@ -22,6 +28,9 @@ TEST(FileExists, AnyEntryCountsAbsenceIsFalse)
 
 TEST(FileExists, QueryFailureOtherThanAbsenceThrows)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Wine reports an over-long name as absent and cannot create symbolic links";
+#endif
     // A name longer than any file system allows cannot be asked about.
     const fs::path tooLong = fs::temp_directory_path() / std::string(5000, 'n');
     EXPECT_THROW(FileExists(tooLong), fs::filesystem_error);
@@ -86,6 +95,9 @@ TEST(ResolveProjectPath, RelativeAbsoluteAndMissingPaths)
 
 TEST(ResolveProjectPath, LinksAreResolved)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links cannot be created under Wine";
+#endif
     TempDir dir;
     fs::create_directories(dir.Path() / "real");
     fs::create_directory_symlink(dir.Path() / "real", dir.Path() / "link");
@@ -94,8 +106,14 @@ TEST(ResolveProjectPath, LinksAreResolved)
 
 TEST(PathToString, GivesUtf8Bytes)
 {
+#ifdef _WIN32
+    // Narrow text is read in the ANSI code page on Windows, so the path is built from UTF-8 here.
+    EXPECT_EQ(PathToString(fs::path(u8"/tmp/\u00e9t\u00e9 game/project.json")),
+              "/tmp/\xC3\xA9t\xC3\xA9 game/project.json");
+#else
     EXPECT_EQ(PathToString(fs::path("/tmp/\xC3\xA9t\xC3\xA9 game/project.json")),
               "/tmp/\xC3\xA9t\xC3\xA9 game/project.json");
+#endif
     EXPECT_EQ(PathToString(fs::path(u8"caf\u00e9")), "caf\xC3\xA9");
     EXPECT_EQ(PathToString(fs::path()), "");
 }
@@ -104,12 +122,16 @@ TEST(GetExecutableDirectory, IsTheFolderOfThisTestProgram)
 {
     const fs::path directory = GetExecutableDirectory();
     EXPECT_TRUE(directory.is_absolute());
-    EXPECT_TRUE(fs::exists(directory / "vantorel_unit_tests"));
+    EXPECT_TRUE(fs::exists(directory / (std::string("vantorel_unit_tests") + kExeSuffix)));
     EXPECT_FALSE(PathToString(directory).ends_with("/"));
 }
 
 TEST(GetExecutableDirectory, WorksForLongPaths)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "popen goes through cmd.exe, which under Wine cannot start a program this deep; "
+                    "the Win32 tests run the probe from such a folder directly";
+#endif
     // The probe is copied below a folder chain far longer than the first
     // buffer the lookup tries, then run from there.
     const fs::path probe = GetExecutableDirectory() / "vantorel_exe_dir_probe";

@@ -205,8 +205,10 @@ TEST_F(LoadProjectTest, DotFolderTakesTheCurrentFolderName)
 
 TEST_F(LoadProjectTest, AbsoluteMainAssemblyIgnoresTheFolder)
 {
-    ASSERT_TRUE(Load(Project(R"({"mainClass": "G", "mainAssembly": "/opt/games/../games/G.dll"})")));
-    EXPECT_EQ(config.assemblyPath, fs::path("/opt/games/G.dll"));
+    // "/" on Linux; on Windows an absolute path needs its drive ("C:/").
+    const std::string root = dir.Path().root_path().generic_string();
+    ASSERT_TRUE(Load(Project(R"({"mainClass": "G", "mainAssembly": ")" + root + R"(opt/games/../games/G.dll"})")));
+    EXPECT_EQ(config.assemblyPath, fs::path(root + "opt/games/G.dll"));
 }
 
 struct FailureCase {
@@ -238,7 +240,7 @@ TEST_F(LoadProjectTest, EachFailureLogsOneLineAndReturnsFalse)
 TEST_F(LoadProjectTest, MissingProjectFileNamesItsFullPath)
 {
     fs::create_directories(dir.Path() / "empty");
-    const fs::path file = dir.Write("lonely/project.json", R"({"mainClass": "G"})");
+    const fs::path file = dir.Write(fs::path("lonely") / "project.json", R"({"mainClass": "G"})");
     const fs::path cases[] = {
         dir.Path() / "empty",           // folder without project.json
         dir.Path() / "nowhere",         // no folder at all
@@ -259,6 +261,9 @@ TEST_F(LoadProjectTest, ProjectFileThatIsAFolderIsAnError)
 
 TEST_F(LoadProjectTest, FileSystemErrorIsCaughtAndLogged)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links (for the loop) cannot be created under Wine";
+#endif
     // Canonicalising through a link loop fails with a file-system error.
     fs::create_directories(dir.Path() / "p");
     fs::create_symlink("loop", dir.Path() / "p" / "loop");

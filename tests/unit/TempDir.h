@@ -2,18 +2,25 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
-#include <unistd.h>
 
 // A fresh folder below the system's temporary folder, removed with its content.
 class TempDir {
 public:
     TempDir()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vantorel-test-XXXXXX").string();
-        path = mkdtemp(pattern.data()) ? std::filesystem::path(pattern) : std::filesystem::path();
+        // create_directory is false when the name is taken: try another.
+        std::random_device seed;
+        std::mt19937_64 random(seed());
+        for (int attempt = 0; attempt < 100 && path.empty(); ++attempt) {
+            const std::filesystem::path candidate =
+                std::filesystem::temp_directory_path() / ("vantorel-test-" + std::to_string(random()));
+            if (std::filesystem::create_directory(candidate))
+                path = candidate;
+        }
         if (path.empty())
-            throw std::runtime_error("mkdtemp failed");
+            throw std::runtime_error("no temporary folder could be made");
         // Canonical, so expectations can compare against weakly canonical results.
         path = std::filesystem::canonical(path);
     }

@@ -1,0 +1,431 @@
+// ChildProcess on Win32 (kernel32): CreateProcessW with the child's standard
+// input, output and error redirected into two pipes.
+//
+// The pipes are named pipes made by the engine (one instance each, a unique
+// name, local clients only) rather than CreatePipe's anonymous ones, because
+// only a named pipe opened for overlapped I/O lets the engine's end neither
+// block nor poll: a write that the pipe cannot take at once stays in flight
+// (its bytes held here) instead of blocking the frame loop, and one read is
+// always in flight, so Wait sleeps on the two I/O events and wakes the moment
+// the child writes. The child's ends are ordinary synchronous handles, the
+// only inheritable ones; its standard error shares the output pipe.
+//
+// Limits: at most kWriteChunk bytes are in flight at a time (the caller keeps
+// the rest); other handles the engine made inheritable would leak into the
+// child too (it makes none); the command line is limited to 32767 units.
+#include "platform/ChildProcess.h"
+
+#include "platform/win32/CommandLine.h"
+#include "platform/win32/WideText.h"
+#include "platform/win32/Win32.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <string>
+
+namespace Vantorel {
+namespace {
+
+constexpr DWORD kPipeBufferBytes = 256 * 1024;
+constexpr std::size_t kWriteChunk = 64 * 1024;
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+// Terminating a child is asynchronous; this long is waited for it to be gone.
+constexpr DWORD kTerminateWaitMs = 2000;
+
+void CloseHandleIfOpen(HANDLE& handle)
+{
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE)
+        CloseHandle(handle);
+    handle = nullptr;
+}
+
+// Rounded up, so a wait for a fraction of a millisecond is not a busy spin.
+DWORD ToWaitMilliseconds(std::chrono::nanoseconds timeout)
+{
+    if (timeout <= std::chrono::nanoseconds::zero())
+        return 0;
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(timeout).count();
+    return ms >= static_cast<long long>(INFINITE) ? INFINITE - 1 : static_cast<DWORD>(ms);
+}
+
+std::wstring UniquePipeName()
+{
+    static std::atomic<unsigned> counter{0};
+    return L"\\\\.\\pipe\\Vantorel-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+           std::to_wstring(counter.fetch_add(1)) + L"-" + std::to_wstring(GetTickCount64());
+}
+
+// The engine's end (overlapped, not inheritable) and the child's end
+// (synchronous, inheritable) of a new one-way pipe. engineWrites picks the
+// direction.
+bool CreateChildPipe(bool engineWrites, HANDLE& engineEnd, HANDLE& childEnd)
+{
+    const std::wstring name = UniquePipeName();
+    const DWORD direction = engineWrites ? PIPE_ACCESS_OUTBOUND : PIPE_ACCESS_INBOUND;
+    engineEnd = CreateNamedPipeW(name.c_str(), direction | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                 PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
+                                 kPipeBufferBytes, kPipeBufferBytes, 0, nullptr);
+    if (engineEnd == INVALID_HANDLE_VALUE) {
+        engineEnd = nullptr;
+        Win32::ReportFailure("CreateNamedPipeW", GetLastError());
+        return false;
+    }
+    SECURITY_ATTRIBUTES inheritable{};
+    inheritable.nLength = sizeof(inheritable);
+    inheritable.bInheritHandle = TRUE;
+    // The attribute rights let the child query and set its handle's pipe state.
+    const DWORD access = engineWrites ? GENERIC_READ | FILE_WRITE_ATTRIBUTES : GENERIC_WRITE | FILE_READ_ATTRIBUTES;
+    childEnd = CreateFileW(name.c_str(), access, 0, &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (childEnd == INVALID_HANDLE_VALUE) {
+        childEnd = nullptr;
+        Win32::ReportFailure("CreateFileW (pipe client)", GetLastError());
+        CloseHandleIfOpen(engineEnd);
+        return false;
+    }
+    return true;
+}
+
+// The engine's end must not pass to the child: the child would then hold both
+// ends and never see its input end.
+bool KeepFromChild(HANDLE engineEnd)
+{
+    if (SetHandleInformation(engineEnd, HANDLE_FLAG_INHERIT, 0))
+        return true;
+    Win32::ReportFailure("SetHandleInformation", GetLastError());
+    return false;
+}
+
+// Everything the backend holds for one child. Kept in one place that never
+// moves while I/O is in flight (the OVERLAPPED records and buffers).
+struct ChildState {
+    HANDLE process = nullptr;
+    HANDLE thread = nullptr;
+    HANDLE stdInWrite = nullptr;  // engine's end of the child's standard input
+    HANDLE stdOutRead = nullptr;  // engine's end of the child's standard output and error
+    bool exited = false;
+
+    // The write in flight: its bytes stay here until the system has taken them.
+    OVERLAPPED writeOverlapped{};
+    HANDLE writeEvent = nullptr;
+    std::string writeBuffer;
+    bool writing = false;
+
+    // The read in flight, and the bytes of the last completed read not yet
+    // handed out (readOffset..readLength).
+    OVERLAPPED readOverlapped{};
+    HANDLE readEvent = nullptr;
+    std::string readBuffer;
+    std::size_t readOffset = 0;
+    std::size_t readLength = 0;
+    bool reading = false;
+    bool outputEnded = false;
+
+    ChildState() = default;
+    ChildState(const ChildState&) = delete;
+    ChildState& operator=(const ChildState&) = delete;
+};
+
+void InputBroken(ChildState& h);
+
+// Collects the write in flight if it has finished. True when no write is in
+// flight any more and the input is still open.
+bool FinishWrite(ChildState& h)
+{
+    if (h.writing) {
+        DWORD done = 0;
+        if (!GetOverlappedResult(h.stdInWrite, &h.writeOverlapped, &done, FALSE)) {
+            if (GetLastError() == ERROR_IO_INCOMPLETE)
+                return false;
+            h.writing = false;
+            InputBroken(h);
+            return false;
+        }
+        h.writing = false;
+    }
+    return h.stdInWrite != nullptr;
+}
+
+// The child no longer reads (it closed its input or ended): later writes are dropped.
+void InputBroken(ChildState& h)
+{
+    CloseHandleIfOpen(h.stdInWrite);
+}
+
+// Puts one read in flight unless one is, or held bytes wait, or the output ended.
+void StartRead(ChildState& h)
+{
+    if (h.reading || h.outputEnded || h.readOffset < h.readLength || h.stdOutRead == nullptr)
+        return;
+    h.readOverlapped = OVERLAPPED{};
+    h.readOverlapped.hEvent = h.readEvent;
+    // A read that completes at once is still collected by GetOverlappedResult.
+    if (ReadFile(h.stdOutRead, h.readBuffer.data(), static_cast<DWORD>(h.readBuffer.size()), nullptr,
+                 &h.readOverlapped) ||
+        GetLastError() == ERROR_IO_PENDING) {
+        h.reading = true;
+        return;
+    }
+    // ERROR_BROKEN_PIPE: every writer has gone and nothing is left.
+    h.outputEnded = true;
+}
+
+// Collects the read in flight if it has finished. True when bytes are held.
+bool FinishRead(ChildState& h)
+{
+    if (!h.reading)
+        return h.readOffset < h.readLength;
+    DWORD got = 0;
+    if (!GetOverlappedResult(h.stdOutRead, &h.readOverlapped, &got, FALSE)) {
+        if (GetLastError() == ERROR_IO_INCOMPLETE)
+            return false;
+        h.reading = false;
+        h.outputEnded = true;
+        return false;
+    }
+    h.reading = false;
+    h.readOffset = 0;
+    h.readLength = got;
+    return got > 0;
+}
+
+// Waits for a cancelled operation, so the system no longer writes into (or
+// reads from) its buffer once the Handles are freed.
+void CancelAndCollect(HANDLE file, OVERLAPPED& overlapped, bool& inFlight)
+{
+    if (!inFlight || file == nullptr)
+        return;
+    CancelIoEx(file, &overlapped);
+    DWORD ignored = 0;
+    GetOverlappedResult(file, &overlapped, &ignored, TRUE);
+    inFlight = false;
+}
+
+} // namespace
+
+struct ChildProcess::Handles : ChildState {};
+
+ChildProcess::ChildProcess() = default;
+
+ChildProcess::~ChildProcess()
+{
+    Close();
+}
+
+bool ChildProcess::IsOpen() const
+{
+    return handles != nullptr;
+}
+
+std::optional<int> ChildProcess::ExitCode() const
+{
+    return exitCode;
+}
+
+bool ChildProcess::Start(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder,
+                         StartError& error)
+{
+    Close();
+    exitCode.reset();
+    error = StartError::None;
+
+    HANDLE childStdInRead = nullptr;
+    HANDLE childStdOutWrite = nullptr;
+    auto created = std::make_unique<Handles>();
+    auto fail = [&](StartError step) {
+        CloseHandleIfOpen(childStdInRead);
+        CloseHandleIfOpen(childStdOutWrite);
+        CloseHandleIfOpen(created->stdInWrite);
+        CloseHandleIfOpen(created->stdOutRead);
+        CloseHandleIfOpen(created->writeEvent);
+        CloseHandleIfOpen(created->readEvent);
+        error = step;
+        return false;
+    };
+
+    if (!CreateChildPipe(true, created->stdInWrite, childStdInRead))
+        return fail(StartError::CreateStdIn);
+    created->writeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (created->writeEvent == nullptr || !KeepFromChild(created->stdInWrite))
+        return fail(StartError::ConfigureStdIn);
+    if (!CreateChildPipe(false, created->stdOutRead, childStdOutWrite))
+        return fail(StartError::CreateStdOut);
+    created->readEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (created->readEvent == nullptr || !KeepFromChild(created->stdOutRead))
+        return fail(StartError::ConfigureStdOut);
+
+    std::vector<std::wstring> wideArguments;
+    wideArguments.reserve(arguments.size());
+    for (const std::string& argument : arguments)
+        wideArguments.push_back(Win32::WidenUtf8(argument));
+    std::wstring command;
+    if (!Win32::BuildCommandLine(wideArguments, command))
+        return fail(StartError::Launch);
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = childStdInRead;
+    startup.hStdOutput = childStdOutWrite;
+    startup.hStdError = childStdOutWrite;
+    PROCESS_INFORMATION process{};
+    std::vector<wchar_t> mutableCommand(command.begin(), command.end());
+    mutableCommand.push_back(L'\0');
+    const std::wstring folder = workingFolder.wstring();
+
+    // No application name: the first quoted element names the program, and a
+    // bare name is searched for as the system does (with .exe, on PATH).
+    const BOOL launched = CreateProcessW(nullptr, mutableCommand.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                         nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &process);
+    const DWORD launchError = GetLastError();
+    // The child has its own copies now; the engine keeps only its two ends.
+    CloseHandleIfOpen(childStdInRead);
+    CloseHandleIfOpen(childStdOutWrite);
+    if (!launched) {
+        Win32::ReportFailure("CreateProcessW", launchError);
+        return fail(StartError::Launch);
+    }
+
+    created->process = process.hProcess;
+    created->thread = process.hThread;
+    created->writeBuffer.resize(kWriteChunk);
+    created->readBuffer.resize(kReadChunk);
+    handles = std::move(created);
+    StartRead(*handles);
+    return true;
+}
+
+std::size_t ChildProcess::Write(std::string_view bytes)
+{
+    if (!handles || bytes.empty() || !FinishWrite(*handles))
+        return 0;
+    Handles& h = *handles;
+    std::size_t total = 0;
+    while (total < bytes.size()) {
+        const std::size_t count = std::min(kWriteChunk, bytes.size() - total);
+        std::memcpy(h.writeBuffer.data(), bytes.data() + total, count);
+        h.writeOverlapped = OVERLAPPED{};
+        h.writeOverlapped.hEvent = h.writeEvent;
+        if (!WriteFile(h.stdInWrite, h.writeBuffer.data(), static_cast<DWORD>(count), nullptr, &h.writeOverlapped) &&
+            GetLastError() != ERROR_IO_PENDING) {
+            InputBroken(h);  // ERROR_NO_DATA: the child closed its input
+            break;
+        }
+        // Taken: the bytes are in the pipe, or held here until it has room.
+        h.writing = true;
+        total += count;
+        if (!FinishWrite(h))
+            break;
+    }
+    return total;
+}
+
+ChildProcess::ReadResult ChildProcess::Read(char* buffer, std::size_t size, std::size_t& count)
+{
+    count = 0;
+    if (!handles)
+        return ReadResult::Closed;
+    Handles& h = *handles;
+    if (!FinishRead(h)) {
+        StartRead(h);
+        if (!FinishRead(h))
+            return h.outputEnded ? ReadResult::Closed : ReadResult::Empty;
+    }
+    count = std::min(size, h.readLength - h.readOffset);
+    std::memcpy(buffer, h.readBuffer.data() + h.readOffset, count);
+    h.readOffset += count;
+    // The next read goes in flight at once, so a Wait wakes when more comes.
+    StartRead(h);
+    return ReadResult::Data;
+}
+
+void ChildProcess::Wait(std::chrono::nanoseconds timeout, bool wantWrite)
+{
+    if (!handles)
+        return;
+    Handles& h = *handles;
+    StartRead(h);
+    // Held bytes or an ended output are there to be read now.
+    if (h.readOffset < h.readLength || h.outputEnded)
+        return;
+    HANDLE events[2];
+    DWORD count = 0;
+    if (h.reading)
+        events[count++] = h.readEvent;
+    if (wantWrite && h.stdInWrite != nullptr) {
+        if (!h.writing)
+            return;  // the input has room now
+        events[count++] = h.writeEvent;
+    }
+    if (count == 0) {
+        Sleep(ToWaitMilliseconds(timeout));
+        return;
+    }
+    WaitForMultipleObjects(count, events, FALSE, ToWaitMilliseconds(timeout));
+}
+
+bool ChildProcess::PollExit()
+{
+    if (!handles)
+        return exitCode.has_value();
+    Handles& h = *handles;
+    if (h.exited)
+        return true;
+    // The process object is signalled once it has ended; GetExitCodeProcess
+    // alone cannot tell a running child from one that exited with 259.
+    if (WaitForSingleObject(h.process, 0) != WAIT_OBJECT_0)
+        return false;
+    DWORD code = 0;
+    GetExitCodeProcess(h.process, &code);
+    exitCode = static_cast<int>(code);
+    h.exited = true;
+    return true;
+}
+
+bool ChildProcess::WaitForExit(std::chrono::nanoseconds timeout)
+{
+    if (!handles)
+        return exitCode.has_value();
+    Handles& h = *handles;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::string discard(kReadChunk, '\0');
+    while (!PollExit()) {
+        const auto remaining = deadline - std::chrono::steady_clock::now();
+        if (remaining <= std::chrono::nanoseconds::zero())
+            break;
+        StartRead(h);
+        HANDLE events[2] = {h.process, h.readEvent};
+        const DWORD count = h.reading ? 2 : 1;
+        WaitForMultipleObjects(count, events, FALSE, ToWaitMilliseconds(remaining));
+        // Output is dropped here, but taken, so a child that writes while it
+        // ends is not stuck on a full pipe.
+        std::size_t got = 0;
+        for (int i = 0; i < 64 && Read(discard.data(), discard.size(), got) == ReadResult::Data; ++i) {
+        }
+    }
+    return h.exited;
+}
+
+void ChildProcess::Close()
+{
+    if (!handles)
+        return;
+    Handles& h = *handles;
+    if (!PollExit()) {
+        TerminateProcess(h.process, 0);
+        WaitForSingleObject(h.process, kTerminateWaitMs);
+        PollExit();
+    }
+    CancelAndCollect(h.stdInWrite, h.writeOverlapped, h.writing);
+    CancelAndCollect(h.stdOutRead, h.readOverlapped, h.reading);
+    CloseHandleIfOpen(h.stdInWrite);
+    CloseHandleIfOpen(h.stdOutRead);
+    CloseHandleIfOpen(h.thread);
+    CloseHandleIfOpen(h.process);
+    CloseHandleIfOpen(h.writeEvent);
+    CloseHandleIfOpen(h.readEvent);
+    handles.reset();
+}
+
+} // namespace Vantorel
