@@ -86,7 +86,7 @@ class Workspace:
                 '  "mainClass": "%s", "mainAssembly": "Game.dll" }\n'
                 % (self.title, width, height, main_class))
         if project_json is not False:
-            (self.game / "project.json").write_text(project_json)
+            (self.game / "project.json").write_bytes(project_json.encode("utf-8"))
         self.peer_log = self.root / "peer.log"
 
 
@@ -139,12 +139,13 @@ class Run:
     def running(self):
         return self.process.poll() is None
 
-    def find_window(self, timeout=WINDOW_WAIT):
+    def find_window(self, timeout=WINDOW_WAIT, pattern=None):
         """The X window id of this run's window (found by its unique title)."""
+        pattern = pattern or "^" + re.escape(self.workspace.title) + "$"
         def search():
             if not self.running():
                 return None
-            result = subprocess.run(["xdotool", "search", "--name", "^" + re.escape(self.workspace.title) + "$"],
+            result = subprocess.run(["xdotool", "search", "--name", pattern],
                                     capture_output=True, text=True, timeout=10)
             ids = result.stdout.split()
             return ids[0] if ids else None

@@ -3,10 +3,12 @@
 import os
 import re
 import shutil
+import subprocess
 import unittest
 from pathlib import Path
 
-from harness import (EngineTest, Run, Workspace, PEER_ROOT, SCRIPT_HOST_FILE, process_gone, wait_until)
+from harness import (EngineTest, Run, Workspace, PEER_ROOT, SCRIPT_HOST_FILE, process_gone, unique_title,
+                     wait_until)
 
 # The delta as %g writes it: at most six significant digits, maybe an exponent.
 DELTA = r"(0|[1-9]\d*(\.\d+)?|0\.\d+|\d(\.\d+)?e[-+]\d\d)"
@@ -28,6 +30,7 @@ class HandshakeAndFrames(EngineTest):
             "3|Normal",
         ])
         self.assertEqual(run.peer_values("CWD"), [str(workspace.game)])
+        self.assertEqual(run.peer_values("FDS"), [""], "only its three standard streams")
 
         received = run.received()
         self.assertEqual(received[0], "START")
@@ -74,6 +77,27 @@ class HandshakeAndFrames(EngineTest):
         run.process.terminate()
         self.assertEqual(run.wait_exit(), 0)
         self.assertEqual(run.received()[-1], "SHUTDOWN")
+
+
+class ProjectValues(EngineTest):
+    def test_main_class_passes_as_one_argument_unquoted(self):
+        odd = "Odd Name $HOME *;&| 'x' \\n"
+        workspace = Workspace(self, main_class=odd)  # taken byte for byte: no JSON escapes
+        run = Run(self, workspace)
+        run.find_window()
+        run.wait_for_frames(1)
+        self.assertEqual(run.close_and_wait(), 0, run.output())
+        self.assertEqual(run.peer_values("ARG")[3], "3|" + odd)
+
+    def test_utf8_title(self):
+        unique = unique_title("utf8")
+        title = "Spiel \u00fcber \u2013 " + unique
+        workspace = Workspace(self, title=title)
+        run = Run(self, workspace)
+        window = run.find_window(pattern=unique + "$")
+        name = subprocess.run(["xdotool", "getwindowname", window], capture_output=True, timeout=20).stdout
+        self.assertEqual(name.decode("utf-8").strip(), title)
+        self.assertEqual(run.close_and_wait(), 0)
 
 
 class CommandLine(EngineTest):
@@ -141,6 +165,8 @@ class DotnetDiscovery(EngineTest):
 
     def run_with(self, env, expected_program):
         workspace = Workspace(self)
+        if callable(env):
+            env, expected_program = env(workspace)
         run = Run(self, workspace, env=env)
         run.find_window()
         run.wait_for_frames(1)
@@ -165,6 +191,11 @@ class DotnetDiscovery(EngineTest):
              {"DOTNET_ROOT": PEER_ROOT + "/"}, peer),
             ("USERPROFILE/.dotnet when DOTNET_ROOT has none",
              {"DOTNET_ROOT": str(empty), "USERPROFILE": str(home)}, str(home / ".dotnet" / "dotnet")),
+            # The child starts in the project folder: a relative program path
+            # is made absolute first, so it still names the same file.
+            ("a relative DOTNET_ROOT, from the engine's working folder",
+             lambda w: ({"DOTNET_ROOT": os.path.relpath(PEER_ROOT, w.root)},
+                        os.path.join(w.root, os.path.relpath(PEER_ROOT, w.root), "dotnet")), None),
             ("the bare name, found on PATH",
              {"DOTNET_ROOT": None, "USERPROFILE": None, "PATH": PEER_ROOT + ":" + path_without_dotnet}, "dotnet"),
         ]

@@ -18,7 +18,7 @@
 //                records MARK|100 and MARK|10000 as it answers those frames
 //                and, at SHUTDOWN, FRAMES|frames after the first|seconds
 // Everything it receives goes to the file PEER_LOG: ARG|i|value, CWD|path,
-// PID|n, RECV|line, EXIT|code.
+// PID|n, FDS|descriptors above 2 it inherited, RECV|line, EXIT|code.
 #include "bench/frames/Scene.h"
 
 #include <chrono>
@@ -141,8 +141,20 @@ void StopReading()
 
 } // namespace
 
+// Descriptors above 2 that were open when the peer started.
+std::string InheritedDescriptors()
+{
+    std::string list;
+    for (int fd = 3; fd < 1024; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1)
+            list += (list.empty() ? "" : ",") + std::to_string(fd);
+    }
+    return list;
+}
+
 int main(int argc, char** argv)
 {
+    const std::string inherited = InheritedDescriptors();
     const std::string log = EnvText("PEER_LOG");
     if (!log.empty())
         recordFile = std::fopen(log.c_str(), "a");
@@ -150,6 +162,7 @@ int main(int argc, char** argv)
         Record("ARG|" + std::to_string(i) + "|" + argv[i]);
     Record("CWD|" + std::filesystem::current_path().string());
     Record("PID|" + std::to_string(getpid()));
+    Record("FDS|" + inherited);
 
     const std::string behaviour = argc > 1 ? argv[argc - 1] : "Normal";
     const int delayMs = EnvInt("PEER_DELAY_MS", 0);

@@ -4,7 +4,8 @@
 // become its standard streams; its standard error is the same pipe as its
 // standard output. The engine's ends are non-blocking, and the waits use
 // ppoll, so they wake the moment the child writes or ends. Limits: needs
-// posix_spawn_file_actions_addchdir_np (glibc 2.29 or later); waiting for the
+// posix_spawn_file_actions_addchdir_np (glibc 2.29 or later; 2.34 also closes
+// every other descriptor in the child); waiting for the
 // child's exit uses a pidfd where the kernel has one (Linux 5.3) and a 1 ms
 // poll of waitpid otherwise.
 #include "platform/ChildProcess.h"
@@ -157,6 +158,11 @@ bool ChildProcess::Start(const std::vector<std::string>& arguments,
                     posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO) == 0 &&
                     posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDERR_FILENO) == 0 &&
                     posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str()) == 0;
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    // Descriptors that libraries opened without close-on-exec (a display
+    // connection, say) are none of the child's business.
+    prepared = prepared && posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) == 0;
+#endif
 
     // The child gets SIGPIPE back at its default and an empty signal mask: an
     // ignored signal would otherwise stay ignored across exec.
