@@ -47,16 +47,22 @@ class StartupFailures(EngineTest):
                             env={"DISPLAY": ":31999", "WAYLAND_DISPLAY": None,
                                  "XDG_RUNTIME_DIR": str(workspace.root)})
 
-    def test_no_window_system(self):
-        workspace = Workspace(self)
-        no_display = {"DISPLAY": ":31999", "WAYLAND_DISPLAY": None, "XDG_RUNTIME_DIR": str(workspace.root)}
-        run = Run(self, workspace, env=no_display)
-        self.assertEqual(run.wait_exit(), 1)
-        lines = run.stderr().splitlines()
-        self.assertEqual(len(lines), 1, run.output())
-        self.assertTrue(lines[0].startswith("[Error] Failed to create window: "), lines)
-        self.assertGreater(len(lines[0]), len("[Error] Failed to create window: "), "SDL's reason follows")
-        self.assertEqual(run.peer_records(), [])
+    def test_windows_that_cannot_be_made(self):
+        cases = [
+            ("no window system", {}, lambda w: {"DISPLAY": ":31999", "WAYLAND_DISPLAY": None,
+                                                "XDG_RUNTIME_DIR": str(w.root)}),
+            ("a size beyond what the window system takes", {"width": 100000, "height": 100000}, lambda w: {}),
+        ]
+        for name, options, env in cases:
+            with self.subTest(name):
+                workspace = Workspace(self, **options)
+                run = Run(self, workspace, env=env(workspace))
+                self.assertEqual(run.wait_exit(), 1)
+                lines = run.stderr().splitlines()
+                self.assertEqual(len(lines), 1, run.output())
+                self.assertTrue(lines[0].startswith("[Error] Failed to create window: "), lines)
+                self.assertGreater(len(lines[0]), len("[Error] Failed to create window: "), "SDL's reason follows")
+                self.assertEqual(run.peer_records(), [])
 
     def test_no_dotnet_anywhere(self):
         workspace = Workspace(self)

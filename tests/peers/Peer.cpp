@@ -10,7 +10,8 @@
 //   DieAtStart   prints one line and exits with PEER_EXIT_CODE before READY
 //   LateFrames   answers each FRAME after PEER_DELAY_MS, with a LOG line
 //   DieAfter     as Normal for PEER_FRAMES frames, then exits with
-//                PEER_EXIT_CODE or raises PEER_SIGNAL
+//                PEER_EXIT_CODE or raises PEER_SIGNAL (PEER_ORPHAN=1: leaving
+//                a process behind that holds its output open)
 //   Flood        as Normal, and from START on writes RECT lines without pause
 //   StopReading  after START never reads again, and sends END_FRAME every ms
 //   Garbage      malformed, binary and over-long lines around each answer
@@ -232,6 +233,15 @@ int main(int argc, char** argv)
             answer += "END_FRAME\n";
             Send(answer);
             if (behaviour == "DieAfter" && frames >= EnvInt("PEER_FRAMES", 1)) {
+                // PEER_ORPHAN: a process of its own keeps the output open.
+                if (EnvInt("PEER_ORPHAN", 0) != 0) {
+                    const pid_t orphan = fork();
+                    if (orphan == 0) {
+                        SleepMs(30000);
+                        std::_Exit(0);
+                    }
+                    Record("PID|" + std::to_string(orphan));
+                }
                 const int signal = EnvInt("PEER_SIGNAL", 0);
                 if (signal != 0) {
                     Record("EXIT|signal");

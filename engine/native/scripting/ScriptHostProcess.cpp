@@ -81,11 +81,11 @@ void ScriptHostProcess::Update(float deltaSeconds)
 {
     state.drawList.clear();
     state.frameEnded = false;
-    if (!outputClosed) {
+    if (!outputClosed && !hostExited) {
         WriteLine(FormatFrameLine(deltaSeconds, FormatPressedKeys()));
         WaitFor("END_FRAME", kFrameLimit);
     }
-    if (outputClosed)
+    if (outputClosed || hostExited)
         ReportExitOnce();
 }
 
@@ -165,6 +165,13 @@ void ScriptHostProcess::WaitFor(std::string_view token, std::chrono::millisecond
         // An ended output can bring nothing more: waiting on would only stall.
         if (TokenSeen(token) || outputClosed || !child.IsOpen())
             return;
+        // A process the script host started may hold its output open after
+        // it ended, so its exit counts as the end as well.
+        if (child.PollExit()) {
+            ReadAvailable();
+            hostExited = true;
+            return;
+        }
         const Clock::duration remaining = limit - (Clock::now() - start);
         if (remaining > Clock::duration::zero())
             child.Wait(remaining, !pendingInput.empty());

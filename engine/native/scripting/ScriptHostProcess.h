@@ -15,7 +15,7 @@ namespace Vantorel {
 // The script host child process and the conversation with it: the start-up
 // handshake, one FRAME / END_FRAME exchange per frame, and the shutdown.
 // Every wait is bounded by its limit and ends early when the awaited line
-// arrives or the child's output has ended.
+// arrives, the child's output has ended or the child has exited.
 class ScriptHostProcess {
 public:
     ScriptHostProcess() = default;
@@ -53,7 +53,8 @@ public:
     void ReadAvailable();
 
     // Reads until the token's flag ("READY", "STARTED", "END_FRAME") is set, the
-    // output has ended, or the limit passes; then one last read step.
+    // output has ended, the child has exited, or the limit passes; then one
+    // last read step.
     void WaitFor(std::string_view token, std::chrono::milliseconds limit);
 
     // Logs the message as an error, shuts down, returns false.
@@ -71,6 +72,7 @@ private:
     ProtocolState state;
     std::string pendingInput;      // queued bytes the child has not taken yet
     bool outputClosed = false;     // the child's output reached end of file
+    bool hostExited = false;       // the child has ended (and was reaped)
     bool exitReported = false;
 };
 
