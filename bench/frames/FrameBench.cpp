@@ -116,7 +116,8 @@ int Fill(int count, int rounds)
     std::vector<SDL_Rect> rects;
     std::vector<Uint32> pixels;
     for (const auto& rect : scene) {
-        SDL_Rect clipped{rect.x, rect.y, std::min(rect.width, 800 - rect.x), std::min(rect.height, 600 - rect.y)};
+        SDL_Rect clipped{rect.x, rect.y, std::min(rect.width, 800 - rect.x),
+                         std::min(rect.height, 600 - rect.y)};
         rects.push_back(clipped);
         pixels.push_back(SDL_MapRGB(surface->format, rect.r, rect.g, rect.b));
     }
@@ -126,15 +127,16 @@ int Fill(int count, int rounds)
             for (std::size_t i = 0; i < rects.size(); ++i)
                 fillOne(rects[i], pixels[i]);
         }
-        const double perRect = 1e6 * SecondsSince(start) / (static_cast<double>(rounds) * static_cast<double>(count));
+        const double perRect =
+            1e6 * SecondsSince(start) / (static_cast<double>(rounds) * static_cast<double>(count));
         std::printf("%s us_per_rect %.3f\n", name, perRect);
     };
     time("loop", [&](const SDL_Rect& rect, Uint32 pixel) { LoopFill(surface, rect, pixel); });
     time("sdl_fillrect", [&](const SDL_Rect& rect, Uint32 pixel) { SDL_FillRect(surface, &rect, pixel); });
 #ifdef VANTOREL_BENCH_PIXMAN
     time("pixman_fill", [&](const SDL_Rect& rect, Uint32 pixel) {
-        pixman_fill(static_cast<uint32_t*>(surface->pixels), surface->pitch / 4, 32, rect.x, rect.y, rect.w, rect.h,
-                    pixel);
+        pixman_fill(static_cast<uint32_t*>(surface->pixels), surface->pitch / 4, 32, rect.x, rect.y, rect.w,
+                    rect.h, pixel);
     });
 #endif
     SDL_FreeSurface(surface);

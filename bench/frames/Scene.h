@@ -17,7 +17,7 @@ struct SceneRect {
 };
 
 class ParkMiller {
-public:
+  public:
     explicit ParkMiller(std::uint32_t seed) : state(seed) {}
     std::uint32_t Next()
     {
@@ -25,7 +25,7 @@ public:
         return state;
     }
 
-private:
+  private:
     std::uint32_t state;
 };
 
@@ -58,9 +58,9 @@ inline void AppendSceneLines(const std::vector<SceneRect>& scene, long frame, st
     const int shift = SceneShift(frame);
     char line[96];
     for (const SceneRect& rect : scene) {
-        const int length = std::snprintf(line, sizeof line, "RECT|%d|%d|%d|%d|%u|%u|%u\n", rect.x + shift,
-                                         rect.y + shift, rect.width, rect.height, unsigned{rect.r},
-                                         unsigned{rect.g}, unsigned{rect.b});
+        const int length =
+            std::snprintf(line, sizeof line, "RECT|%d|%d|%d|%d|%u|%u|%u\n", rect.x + shift, rect.y + shift,
+                          rect.width, rect.height, unsigned{rect.r}, unsigned{rect.g}, unsigned{rect.b});
         out.append(line, static_cast<std::size_t>(length));
     }
 }

@@ -56,7 +56,7 @@ void Send(const std::string& text)
     while (done < text.size()) {
         const ssize_t written = write(STDOUT_FILENO, text.data() + done, text.size() - done);
         if (written <= 0)
-            std::_Exit(0);  // the engine has gone
+            std::_Exit(0); // the engine has gone
         done += static_cast<std::size_t>(written);
     }
 }
@@ -104,18 +104,18 @@ std::string RectLines()
 std::string GarbageLines()
 {
     std::string lines;
-    lines += "RECT|1|2|3\n";                          // too few fields
-    lines += "RECT|1|2|3|4|5|6|7|8|9\n";              // too many
-    lines += "RECT|x|y|w|h|r|g|b\n";                  // no numbers
+    lines += "RECT|1|2|3\n";             // too few fields
+    lines += "RECT|1|2|3|4|5|6|7|8|9\n"; // too many
+    lines += "RECT|x|y|w|h|r|g|b\n";     // no numbers
     lines += "RECT|nan|inf|1e40|-5|300|-1|99999999999\n";
     lines += "LOG|NoSecondBar\n";
-    lines += "READY \n";                              // not the token
+    lines += "READY \n"; // not the token
     lines += std::string("bin\0ary\xff\xfe\x01|line\n", 17);
     lines += "\r\n";
     lines += "\n";
     lines += "lone\rcarriage\rreturns\n";
     lines += "garbage line\n";
-    lines += std::string(200000, 'Z') + "\n";        // long, but under the framer's limit
+    lines += std::string(200000, 'Z') + "\n"; // long, but under the framer's limit
     return lines;
 }
 

@@ -13,12 +13,12 @@ namespace Vantorel {
 // and drives the frame loop until the window is closed. Members are destroyed
 // in reverse order, so the script host is shut down before the window goes.
 class Application {
-public:
+  public:
     // 0 after the window was closed, 1 when start-up failed (one error line
     // was logged where it failed). Called once.
     int Run(const std::filesystem::path& projectFolder);
 
-private:
+  private:
     Window window;
     Renderer renderer;
     FrameClock clock;

@@ -7,8 +7,8 @@
 
 int main(int argc, char** argv)
 {
-    const std::filesystem::path projectFolder = argc > 1 ? std::filesystem::path(argv[1])
-                                                         : std::filesystem::path("samples/BasicGame");
+    const std::filesystem::path projectFolder =
+        argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::path("samples/BasicGame");
     // The one boundary for what nothing below handles (a file-system error
     // while the script host is located, memory exhaustion): one line, exit
     // code 1, and the Application's destructor still ends the script host.

@@ -16,7 +16,7 @@ namespace Vantorel {
 // never block: reads and writes take only what the pipes hold now, and the
 // waits below are bounded by their timeout.
 class ChildProcess {
-public:
+  public:
     // Which step of Start failed, so the caller can say so.
     enum class StartError { None, CreateStdIn, ConfigureStdIn, CreateStdOut, ConfigureStdOut, Launch };
 
@@ -67,7 +67,7 @@ public:
     // Harmless when nothing is open.
     void Close();
 
-private:
+  private:
     // The OS handles, defined by each backend; null until Start succeeds.
     struct Handles;
     std::unique_ptr<Handles> handles;

@@ -11,7 +11,7 @@ class Window;
 // Fills solid rectangles into a Window's client area. A frame is Clear, any
 // number of DrawRect, then Present, which puts the finished frame on screen.
 class Renderer {
-public:
+  public:
     // Binds to the window (which must outlive the renderer). Always true.
     bool Initialize(Window& window);
 
@@ -28,7 +28,7 @@ public:
     // Shows the frame drawn since the last Clear.
     void Present();
 
-private:
+  private:
     Window* window = nullptr;
 };
 

@@ -8,7 +8,7 @@ namespace Vantorel {
 // The game's one top-level window. The backend records key presses in the key
 // table (platform/Keyboard.h) and close requests in the window's close flag.
 class Window {
-public:
+  public:
     Window() = default;
     // Destroys the window if Create made one.
     ~Window();
@@ -32,9 +32,9 @@ public:
     std::int32_t Width() const { return width; }
     std::int32_t Height() const { return height; }
 
-private:
+  private:
     void* handle = nullptr;
-    std::int32_t width = 0;   // the requested client size, as given to Create
+    std::int32_t width = 0; // the requested client size, as given to Create
     std::int32_t height = 0;
     bool closeRequested = false;
 };

@@ -10,11 +10,13 @@ std::filesystem::path ResolveScriptHostPath(const std::filesystem::path& project
     const std::filesystem::path current = std::filesystem::current_path();
     const std::filesystem::path scriptHostFile("Vantorel.ScriptHost.dll");
 
-    const std::filesystem::path candidateFromRuntime = GetExecutableDirectory() / "ScriptHost" / scriptHostFile;
+    const std::filesystem::path candidateFromRuntime =
+        GetExecutableDirectory() / "ScriptHost" / scriptHostFile;
     if (FileExists(candidateFromRuntime))
         return std::filesystem::weakly_canonical(candidateFromRuntime);
 
-    const std::filesystem::path file = std::filesystem::path("engine/csharp/ScriptHost/bin/Debug/net8.0") / scriptHostFile;
+    const std::filesystem::path file =
+        std::filesystem::path("engine/csharp/ScriptHost/bin/Debug/net8.0") / scriptHostFile;
     const std::filesystem::path candidateFromCurrent = current / file;
     if (FileExists(candidateFromCurrent))
         return std::filesystem::weakly_canonical(candidateFromCurrent);

@@ -13,7 +13,7 @@ class ScriptHostProcess;
 // What the Application holds of the script host: forwards to the process
 // object it creates at construction, before anything is started.
 class ScriptHost {
-public:
+  public:
     ScriptHost();
     // Shutdown(), then the process object goes.
     ~ScriptHost();
@@ -33,7 +33,7 @@ public:
     // Ends the script host; a second call does nothing.
     void Shutdown();
 
-private:
+  private:
     std::unique_ptr<ScriptHostProcess> process;
 };
 

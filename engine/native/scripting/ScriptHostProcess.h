@@ -17,7 +17,7 @@ namespace Vantorel {
 // Every wait is bounded by its limit and ends early when the awaited line
 // arrives, the child's output has ended or the child has exited.
 class ScriptHostProcess {
-public:
+  public:
     ScriptHostProcess() = default;
     // Shutdown(); throws nothing.
     ~ScriptHostProcess();
@@ -62,7 +62,7 @@ public:
 
     const ProtocolState& State() const { return state; }
 
-private:
+  private:
     bool TokenSeen(std::string_view token) const;
     void FlushInput();
     void ReportExitOnce();
@@ -70,9 +70,9 @@ private:
     ChildProcess child;
     LineFramer framer;
     ProtocolState state;
-    std::string pendingInput;      // queued bytes the child has not taken yet
-    bool outputClosed = false;     // the child's output reached end of file
-    bool hostExited = false;       // the child has ended (and was reaped)
+    std::string pendingInput;  // queued bytes the child has not taken yet
+    bool outputClosed = false; // the child's output reached end of file
+    bool hostExited = false;   // the child has ended (and was reaped)
     bool exitReported = false;
 };
 

@@ -24,9 +24,9 @@ extern char** environ;
 namespace Vantorel {
 
 struct ChildProcess::Handles {
-    int stdInWrite = -1;   // engine's end of the child's standard input
-    int stdOutRead = -1;   // engine's end of the child's standard output and error
-    pid_t processId = -1;  // -1 once reaped
+    int stdInWrite = -1;  // engine's end of the child's standard input
+    int stdOutRead = -1;  // engine's end of the child's standard output and error
+    pid_t processId = -1; // -1 once reaped
 };
 
 namespace {
@@ -215,7 +215,7 @@ std::size_t ChildProcess::Write(std::string_view bytes)
         if (written < 0 && errno == EINTR)
             continue;
         if (written < 0 && errno == EPIPE)
-            CloseIfOpen(handles->stdInWrite);  // nobody reads any more; later writes are dropped
+            CloseIfOpen(handles->stdInWrite); // nobody reads any more; later writes are dropped
         break;
     }
     return total;
@@ -300,8 +300,9 @@ bool ChildProcess::WaitForExit(std::chrono::nanoseconds timeout)
         if (handles->stdOutRead >= 0)
             fds[count++] = pollfd{handles->stdOutRead, POLLIN, 0};
         // Without a pidfd nothing signals the exit itself, so look every millisecond.
-        const auto step = pidFd >= 0 ? remaining
-                                     : std::min<std::chrono::nanoseconds>(remaining, std::chrono::milliseconds(1));
+        const auto step = pidFd >= 0
+                              ? remaining
+                              : std::min<std::chrono::nanoseconds>(remaining, std::chrono::milliseconds(1));
         const struct timespec limit = ToTimespec(step);
         ppoll(count > 0 ? fds : nullptr, count, &limit, nullptr);
 

@@ -26,8 +26,8 @@ SDL_Window* AsSdl(void* handle)
 
 void HandleKey(const SDL_KeyboardEvent& key)
 {
-    const std::optional<std::uint32_t> virtualKey =
-        Sdl::VirtualKeyFor(static_cast<std::int32_t>(key.keysym.sym), static_cast<std::int32_t>(key.keysym.scancode));
+    const std::optional<std::uint32_t> virtualKey = Sdl::VirtualKeyFor(
+        static_cast<std::int32_t>(key.keysym.sym), static_cast<std::int32_t>(key.keysym.scancode));
     if (!virtualKey)
         return;
     if (key.type == SDL_KEYDOWN) {
