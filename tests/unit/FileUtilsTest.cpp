@@ -130,7 +130,7 @@ TEST(GetExecutableDirectory, WorksForLongPaths)
 {
 #ifdef _WIN32
     GTEST_SKIP() << "popen goes through cmd.exe, which under Wine cannot start a program this deep; "
-                    "the Win32 tests run the probe from such a folder directly";
+                    "the Win32 tests try it with CreateProcessW (ExecutablePath.LongerThanMaxPath)";
 #endif
     // The probe is copied below a folder chain far longer than the first
     // buffer the lookup tries, then run from there.

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Runs the Windows build (scripts/windows.sh) under Wine: the unit tests, the
+# Win32 backend's tests, then vantorel.exe against the Windows peer.
+# Uses a private Wine prefix in build-windows/wineprefix (made on first use,
+# ~15 s) and the caller's DISPLAY, or a private Xvfb when DISPLAY is unset.
+# Every step has a time limit; the prefix's Wine processes are ended at exit.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=$root/build-windows/build
+export WINEPREFIX=$root/build-windows/wineprefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="   # no Mono or Gecko installer prompts in a new prefix
+export VANTOREL_WIN_BUILD=$build
+export PYTHONDONTWRITEBYTECODE=1
+
+[[ -x $build/vantorel.exe ]] || { echo "test-windows.sh: no $build/vantorel.exe; run scripts/windows.sh" >&2; exit 1; }
+for tool in wine wineserver xdotool import python3; do
+  command -v "$tool" >/dev/null || { echo "test-windows.sh: $tool is missing" >&2; exit 1; }
+done
+
+xvfb_pid=
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+if [[ -z "${DISPLAY:-}" ]]; then
+  for n in $(seq 140 180); do
+    if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then
+      Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+      xvfb_pid=$!
+      export DISPLAY=":$n"
+      for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.1; done
+      break
+    fi
+  done
+fi
+
+if [[ ! -f $WINEPREFIX/system.reg ]]; then
+  echo "test-windows.sh: making the Wine prefix $WINEPREFIX"
+  timeout 180 wineboot -i >/dev/null 2>&1 || { echo "test-windows.sh: wineboot failed" >&2; exit 1; }
+fi
+# One wineserver for the whole run, so each program starts quickly.
+wineserver -p 60 || true
+
+failed=0
+run_step() {
+  local name=$1 limit=$2
+  shift 2
+  echo "== $name"
+  if ! timeout --kill-after=10 "$limit" "$@"; then
+    echo "== $name FAILED" >&2
+    failed=1
+  fi
+}
+
+run_step "unit tests (Windows build)" 120 wine "$build/bin/vantorel_unit_tests.exe" --gtest_brief=1
+run_step "Win32 backend tests" 180 wine "$build/bin/vantorel_win32_tests.exe" --gtest_brief=1
+
+# The two integration modules run side by side; each window has its own title.
+logs=$(mktemp -d)
+cd "$root/tests/win32"
+pids=()
+for module in test_wine_run test_wine_startup; do
+  timeout --kill-after=10 240 python3 -m unittest -v "$module" >"$logs/$module.log" 2>&1 &
+  pids+=($!)
+done
+modules=(test_wine_run test_wine_startup)
+for i in "${!pids[@]}"; do
+  if wait "${pids[$i]}"; then
+    echo "== ${modules[$i]}: passed ($(grep -c ' ok$' "$logs/${modules[$i]}.log") tests)"
+  else
+    echo "== ${modules[$i]} FAILED" >&2
+    cat "$logs/${modules[$i]}.log" >&2
+    failed=1
+  fi
+done
+rm -rf "$logs"
+exit $failed

@@ -1,0 +1,201 @@
+"""Runs the Windows build of vantorel under Wine as a user does, against the
+Windows protocol peer (dotnet.exe), on the X display of the test run.
+
+Paths come from the environment that scripts/test-windows.sh sets:
+VANTOREL_WIN_BUILD (the Windows build folder, holding vantorel.exe and
+peer-root/dotnet.exe), WINEPREFIX, DISPLAY. Every wait here is bounded; a run
+that outlives its bound is killed and the test fails.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+import uuid
+from pathlib import Path
+
+import xclose
+
+BUILD = Path(os.environ.get("VANTOREL_WIN_BUILD", ""))
+ENGINE = BUILD / "vantorel.exe"
+PEER_ROOT = BUILD / "peer-root"
+
+SCRIPT_HOST_FOLDER = Path("engine/csharp/ScriptHost/bin/Debug/net8.0")
+SCRIPT_HOST_FILE = "Vantorel.ScriptHost.dll"
+BACKGROUND = (18, 20, 26)
+
+# Generous bounds: Wine starts slowly on a loaded CI machine.
+WINDOW_WAIT = 40.0
+EXIT_WAIT = 40.0
+
+
+def winpath(path):
+    """The Windows form of a Linux path, through Wine's Z: drive (the root)."""
+    return "Z:" + str(path).replace("/", "\\")
+
+
+def unique_title(prefix):
+    return f"{prefix}-{uuid.uuid4().hex[:10]}"
+
+
+def wait_until(predicate, timeout, interval=0.05):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value or time.monotonic() >= deadline:
+            return value
+        time.sleep(interval)
+
+
+class Workspace:
+    """<root>/engine/csharp/ScriptHost/bin/Debug/net8.0 holds a stand-in script
+    host file (found from the working folder, <root>), <root>/<game> holds
+    project.json and the game assembly file."""
+
+    def __init__(self, test, main_class="Normal", title=None, width=160, height=120, with_script_host=True,
+                 with_assembly=True, project_json=None, game_folder="game", root_name="vantorel-wine-",
+                 main_assembly="Game.dll"):
+        self.root = Path(tempfile.mkdtemp(prefix=root_name))
+        test.addCleanup(shutil.rmtree, self.root, True)
+        self.title = title or unique_title(test.id().split(".")[-1])
+        self.game = self.root / game_folder
+        self.game.mkdir(parents=True)
+        self.script_host = self.root / SCRIPT_HOST_FOLDER / SCRIPT_HOST_FILE
+        if with_script_host:
+            self.script_host.parent.mkdir(parents=True)
+            self.script_host.write_bytes(b"stand-in")
+        self.assembly = self.game / "Game.dll"
+        if with_assembly:
+            self.assembly.write_bytes(b"stand-in")
+        if project_json is None:
+            project_json = ('{ "name": "ItGame", "title": "%s", "width": %d, "height": %d,\n'
+                            '  "mainClass": "%s", "mainAssembly": "%s" }\n'
+                            % (self.title, width, height, main_class, main_assembly))
+        if project_json is not False:
+            (self.game / "project.json").write_bytes(project_json.encode("utf-8"))
+        self.peer_log = self.root / "peer.log"
+
+
+class Run:
+    """One vantorel.exe under Wine, its output captured to files."""
+
+    def __init__(self, test, workspace, args=None, env=None, peer_env=None, dotnet_root=None):
+        self.test = test
+        self.workspace = workspace
+        self.stdout_path = workspace.root / "engine.out"
+        self.stderr_path = workspace.root / "engine.err"
+        full_env = dict(os.environ)
+        full_env["WINEDEBUG"] = "-all"
+        full_env["DOTNET_ROOT"] = winpath(dotnet_root or PEER_ROOT)
+        full_env.pop("USERPROFILE", None)
+        full_env["PEER_LOG"] = winpath(workspace.peer_log)
+        full_env.update(peer_env or {})
+        for key, value in (env or {}).items():
+            if value is None:
+                full_env.pop(key, None)
+            else:
+                full_env[key] = value
+        if args is None:
+            args = [winpath(workspace.game)]
+        with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
+            self.process = subprocess.Popen(["wine", str(ENGINE)] + args, cwd=workspace.root, env=full_env,
+                                            stdout=out, stderr=err, stdin=subprocess.DEVNULL)
+        test.addCleanup(self.kill)
+        self.window = None
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+    def running(self):
+        return self.process.poll() is None
+
+    def wait_exit(self, timeout=EXIT_WAIT):
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.kill()
+            self.test.fail(f"the engine did not exit within {timeout} s\n{self.output()}")
+
+    def find_window(self, timeout=WINDOW_WAIT):
+        def search():
+            if not self.running():
+                return None
+            result = subprocess.run(["xdotool", "search", "--name", "^" + re.escape(self.workspace.title) + "$"],
+                                    capture_output=True, text=True, timeout=10)
+            ids = result.stdout.split()
+            return ids[0] if ids else None
+        self.window = wait_until(search, timeout)
+        if not self.window:
+            self.kill()
+            self.test.fail(f"no window titled {self.workspace.title}\n{self.output()}")
+        return self.window
+
+    def request_close(self):
+        xclose.request_close(self.window or self.find_window())
+
+    def close_and_wait(self):
+        self.request_close()
+        return self.wait_exit()
+
+    def stdout_lines(self):
+        return self.stdout_path.read_bytes().decode("utf-8", "replace").splitlines()
+
+    def stderr_lines(self):
+        return self.stderr_path.read_bytes().decode("utf-8", "replace").splitlines()
+
+    def output(self):
+        return ("--- stdout\n" + "\n".join(self.stdout_lines()[-40:]) +
+                "\n--- stderr\n" + "\n".join(self.stderr_lines()[-40:]))
+
+    def peer_records(self):
+        try:
+            text = self.workspace.peer_log.read_bytes().decode("utf-8", "replace")
+        except OSError:
+            return []
+        return [line.rstrip("\r").split("|", 1) for line in text.splitlines() if "|" in line]
+
+    def peer_values(self, kind):
+        return [value for key, value in self.peer_records() if key == kind]
+
+    def received(self):
+        return self.peer_values("RECV")
+
+    def frames(self):
+        return [line for line in self.received() if line.startswith("FRAME|")]
+
+    def wait_for_frames(self, count, timeout=WINDOW_WAIT):
+        if not wait_until(lambda: len(self.frames()) >= count, timeout):
+            self.test.fail(f"the peer got {len(self.frames())} of {count} frames\n{self.output()}")
+
+    def wait_for_stderr(self, text, timeout=WINDOW_WAIT):
+        if not wait_until(lambda: text in self.stderr_lines(), timeout):
+            self.test.fail(f"{text!r} never appeared on stderr\n{self.output()}")
+
+
+def screenshot(window):
+    """The window's client area as (width, height, RGB bytes)."""
+    data = subprocess.run(["import", "-window", window, "-depth", "8", "ppm:-"], capture_output=True, check=True,
+                          timeout=30).stdout
+    match = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
+    return int(match.group(1)), int(match.group(2)), data[match.end():]
+
+
+def pixel(shot, x, y):
+    width, _, rgb = shot
+    offset = (y * width + x) * 3
+    return tuple(rgb[offset:offset + 3])
+
+
+class WineTest(unittest.TestCase):
+    def setUp(self):
+        if not ENGINE.is_file() or not (PEER_ROOT / "dotnet.exe").is_file():
+            self.fail(f"no Windows build in {BUILD}; run scripts/windows.sh (VANTOREL_WIN_BUILD)")
+
+    def assert_error_lines(self, run, expected):
+        self.assertEqual([line for line in run.stderr_lines() if line], ["[Error] " + e for e in expected],
+                         run.output())
