@@ -5,7 +5,7 @@ PROJECT ?= samples/BasicGame
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_WARNINGS_AS_ERRORS=ON
 DOTNET_FLAGS = -nologo -v q
 
-.PHONY: all deps native native-asan csharp build run test fuzz bench lint clean
+.PHONY: all deps native native-asan csharp windows build run test fuzz bench lint clean
 
 all: build
 
@@ -27,14 +27,20 @@ csharp: deps
 
 build: native csharp
 
+# vantorel.exe, its unit tests and the Windows peers, cross-built with mingw-w64
+# into build-windows/ (run under Wine by the test command).
+windows: deps
+	bash scripts/windows.sh
+
 # Builds everything and opens the default project (or PROJECT=folder).
 run: build
 	./$(BUILD)/vantorel $(PROJECT)
 
 # Installs what is missing, builds everything, runs every test.
-test: build native-asan
+test: build native-asan windows
 	bash scripts/test.sh $(BUILD) $(BUILD)-asan
 	dotnet test engine/csharp/Vantorel.sln $(DOTNET_FLAGS) --no-build
+	bash scripts/test-windows.sh
 
 # The fuzz targets, FUZZ_SECONDS each.
 FUZZ_SECONDS ?= 60

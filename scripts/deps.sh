@@ -7,7 +7,8 @@ packages=(
   cmake make g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
-  libsdl2-dev xvfb xdotool imagemagick
+  libsdl2-dev libx11-dev xvfb xdotool imagemagick python3
+  g++-mingw-w64-x86-64-posix wine wine64 googletest
   locales
 )
 
