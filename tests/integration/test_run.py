@@ -97,7 +97,7 @@ class ProjectValues(EngineTest):
         window = run.find_window(pattern=unique + "$")
         name = subprocess.run(["xdotool", "getwindowname", window], capture_output=True, timeout=20).stdout
         self.assertEqual(name.decode("utf-8").strip(), title)
-        self.assertEqual(run.close_and_wait(), 0)
+        self.assertEqual(run.close_and_wait(), 0, run.output())
 
 
 class CommandLine(EngineTest):
