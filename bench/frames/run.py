@@ -12,7 +12,7 @@
     against a blocking pipe ping-pong between two processes;
   * the engine's resident size after 100 and after 10,000 frames.
 
-    python3 bench/frames/run.py [build folder] [seconds per frame-rate run]
+    python3 bench/frames/run.py [build folder] [seconds per run] [runs per figure]
 
 Needs an X display; when DISPLAY is unset it starts a private Xvfb.
 """
@@ -27,7 +27,8 @@ from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[2]
 BUILD = Path(sys.argv[1] if len(sys.argv) > 1 else REPO / "build").resolve()
-SECONDS = float(sys.argv[2]) if len(sys.argv) > 2 else 5.0
+SECONDS = float(sys.argv[2]) if len(sys.argv) > 2 else 3.0
+REPEATS = int(sys.argv[3]) if len(sys.argv) > 3 else 3
 ENGINE = BUILD / "vantorel"
 BENCH = BUILD / "bench/frames/vantorel_frame_bench"
 PEER_ROOT = BUILD / "tests/peers/dotnet-root"
@@ -169,6 +170,11 @@ def memory():
         run.close()
 
 
+def median(values):
+    values = sorted(value for value in values if value is not None)
+    return values[len(values) // 2] if values else None
+
+
 def show(value, unit="", digits=1):
     return "n/a" if value is None else f"{value:.{digits}f}{unit}"
 
@@ -179,15 +185,23 @@ def main():
             sys.exit(f"missing {path}: build the tree first (cmake --build {BUILD})")
     server = start_display()
     try:
-        print(f"display {os.environ['DISPLAY']}, {os.cpu_count()} cores, {SECONDS:g} s per frame-rate run")
+        print(f"display {os.environ['DISPLAY']}, {os.cpu_count()} cores, "
+              f"median of {REPEATS} alternated runs of {SECONDS:g} s each")
         print("\nFrame rate (frames per second; 800x600, clear + N fills + present + 1 ms sleep)")
         print(f"{'N':>6} {'engine+peer':>12} {'in-process':>11} {'ratio':>6} {'LOVE 11.4':>10} {'engine/LOVE':>12}")
         for count in COUNTS:
-            engine = engine_fps(count)
-            local = bench_value("inprocess", count, SECONDS, key="fps")
-            love = love_fps(count)
-            ratio = engine / local if engine and local else None
-            versus_love = engine / love if engine and love else None
+            # Alternated and repeated, so a busy machine slows both alike;
+            # the figures are medians.
+            engines, locals_, loves = [], [], []
+            for _ in range(REPEATS):
+                engines.append(engine_fps(count))
+                locals_.append(bench_value("inprocess", count, SECONDS, key="fps"))
+                loves.append(love_fps(count))
+            engine, local, love = median(engines), median(locals_), median(loves)
+            ratios = [e / l for e, l in zip(engines, locals_) if e and l]
+            ratio = median(ratios) if ratios else None
+            versus = [e / l for e, l in zip(engines, loves) if e and l]
+            versus_love = median(versus) if versus else None
             print(f"{count:>6} {show(engine):>12} {show(local):>11} {show(ratio, digits=2):>6} {show(love):>10} "
                   f"{show(versus_love, digits=2):>12}")
 

@@ -49,8 +49,10 @@ class ChildProcess {
     ReadResult Read(char* buffer, std::size_t size, std::size_t& count);
 
     // Returns when output is waiting or has ended, when the input pipe has
-    // room (only if wantWrite), or after timeout, whichever comes first.
-    void Wait(std::chrono::nanoseconds timeout, bool wantWrite);
+    // room (only if wantWrite), when the child ends, or after timeout,
+    // whichever comes first. True when the child may have ended: PollExit
+    // tells for sure.
+    bool Wait(std::chrono::nanoseconds timeout, bool wantWrite);
 
     // Waits up to timeout for the child to end, while discarding its output so
     // it cannot block on a full pipe. True once it has ended and been reaped.

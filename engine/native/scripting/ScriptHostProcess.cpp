@@ -165,16 +165,16 @@ void ScriptHostProcess::WaitFor(std::string_view token, std::chrono::millisecond
         // An ended output can bring nothing more: waiting on would only stall.
         if (TokenSeen(token) || outputClosed || !child.IsOpen())
             return;
+        const Clock::duration remaining = limit - (Clock::now() - start);
+        if (remaining <= Clock::duration::zero())
+            break;
         // A process the script host started may hold its output open after
         // it ended, so its exit counts as the end as well.
-        if (child.PollExit()) {
+        if (child.Wait(remaining, !pendingInput.empty()) && child.PollExit()) {
             ReadAvailable();
             hostExited = true;
             return;
         }
-        const Clock::duration remaining = limit - (Clock::now() - start);
-        if (remaining > Clock::duration::zero())
-            child.Wait(remaining, !pendingInput.empty());
     }
     ReadAvailable();
 }

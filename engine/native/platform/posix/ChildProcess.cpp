@@ -5,9 +5,9 @@
 // standard output. The engine's ends are non-blocking, and the waits use
 // ppoll, so they wake the moment the child writes or ends. Limits: needs
 // posix_spawn_file_actions_addchdir_np (glibc 2.29 or later; 2.34 also closes
-// every other descriptor in the child); waiting for the
-// child's exit uses a pidfd where the kernel has one (Linux 5.3) and a 1 ms
-// poll of waitpid otherwise.
+// every other descriptor in the child). The child's exit wakes a wait through
+// a pidfd where the kernel has one (Linux 5.3); elsewhere it is noticed within
+// 10 ms while waiting for output and 1 ms while waiting for the exit itself.
 #include "platform/ChildProcess.h"
 
 #include <cerrno>
@@ -26,12 +26,17 @@ namespace Vantorel {
 struct ChildProcess::Handles {
     int stdInWrite = -1;  // engine's end of the child's standard input
     int stdOutRead = -1;  // engine's end of the child's standard output and error
+    int processFd = -1;   // readable once the child has ended; -1 without pidfd support
     pid_t processId = -1; // -1 once reaped
 };
 
 namespace {
 
 constexpr int kOutputPipeBytes = 1 << 20;
+
+// Without a pidfd nothing wakes a wait when the child ends, so waits are cut
+// into slices of this length and the exit is looked for between them.
+constexpr std::chrono::milliseconds kExitCheckSlice{10};
 
 void CloseIfOpen(int& fd)
 {
@@ -198,6 +203,7 @@ bool ChildProcess::Start(const std::vector<std::string>& arguments,
     handles->stdInWrite = inPipe[1];
     handles->stdOutRead = outPipe[0];
     handles->processId = pid;
+    handles->processFd = OpenPidFd(pid);
     return true;
 }
 
@@ -242,18 +248,27 @@ ChildProcess::ReadResult ChildProcess::Read(char* buffer, std::size_t size, std:
     }
 }
 
-void ChildProcess::Wait(std::chrono::nanoseconds timeout, bool wantWrite)
+bool ChildProcess::Wait(std::chrono::nanoseconds timeout, bool wantWrite)
 {
     if (!handles)
-        return;
-    struct pollfd fds[2];
+        return true;
+    struct pollfd fds[3];
     nfds_t count = 0;
     if (handles->stdOutRead >= 0)
         fds[count++] = pollfd{handles->stdOutRead, POLLIN, 0};
     if (wantWrite && handles->stdInWrite >= 0)
         fds[count++] = pollfd{handles->stdInWrite, POLLOUT, 0};
+    const bool watchExit = handles->processFd >= 0 && handles->processId >= 0;
+    if (watchExit)
+        fds[count++] = pollfd{handles->processFd, POLLIN, 0};
+    else
+        timeout = std::min<std::chrono::nanoseconds>(timeout, kExitCheckSlice);
     const struct timespec limit = ToTimespec(timeout);
-    ppoll(count > 0 ? fds : nullptr, count, &limit, nullptr);
+    const int ready = ppoll(count > 0 ? fds : nullptr, count, &limit, nullptr);
+    if (watchExit)
+        return fds[count - 1].revents != 0;
+    // Nothing arrived within the slice: a good moment to look at the exit.
+    return ready == 0;
 }
 
 bool ChildProcess::PollExit()
@@ -286,7 +301,7 @@ bool ChildProcess::WaitForExit(std::chrono::nanoseconds timeout)
     if (!handles)
         return exitCode.has_value();
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    const int pidFd = handles->processId >= 0 ? OpenPidFd(handles->processId) : -1;
+    const int pidFd = handles->processId >= 0 ? handles->processFd : -1;
     char discard[4096];
     bool ended = PollExit();
     while (!ended) {
@@ -318,8 +333,6 @@ bool ChildProcess::WaitForExit(std::chrono::nanoseconds timeout)
         }
         ended = PollExit();
     }
-    if (pidFd >= 0)
-        close(pidFd);
     return ended;
 }
 
@@ -339,6 +352,7 @@ void ChildProcess::Close()
     }
     CloseIfOpen(handles->stdInWrite);
     CloseIfOpen(handles->stdOutRead);
+    CloseIfOpen(handles->processFd);
     handles.reset();
 }
 
