@@ -93,7 +93,8 @@ class Workspace:
 class Run:
     """One engine process with its output captured to files."""
 
-    def __init__(self, test, workspace, args=None, env=None, cwd=None, engine=None, peer_env=None):
+    def __init__(self, test, workspace, args=None, env=None, cwd=None, engine=None, peer_env=None,
+                 new_session=False):
         self.test = test
         self.workspace = workspace
         self.stdout_path = workspace.root / "engine.out"
@@ -114,7 +115,7 @@ class Run:
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             self.process = subprocess.Popen([engine or ENGINE] + args, cwd=cwd or workspace.root,
                                             env=full_env, stdout=out, stderr=err,
-                                            stdin=subprocess.DEVNULL)
+                                            stdin=subprocess.DEVNULL, start_new_session=new_session)
         test.addCleanup(self.kill)
         self.window = None
 

@@ -3,6 +3,7 @@
 import os
 import re
 import shutil
+import signal
 import subprocess
 import unittest
 from pathlib import Path
@@ -69,14 +70,24 @@ class HandshakeAndFrames(EngineTest):
         self.assertGreaterEqual(len(run.frames()), frames_before_close)
         self.assertTrue(wait_until(lambda: process_gone(pid), 5), "the peer is still there")
 
-    def test_sigterm_closes_like_the_window(self):
-        workspace = Workspace(self)
-        run = Run(self, workspace)
-        run.find_window()
-        run.wait_for_frames(3)
-        run.process.terminate()
-        self.assertEqual(run.wait_exit(), 0)
-        self.assertEqual(run.received()[-1], "SHUTDOWN")
+    def test_signals_close_like_the_window(self):
+        # Ctrl+C goes to the terminal's whole process group: only the engine
+        # may get it, so the peer is still shut down in order.
+        cases = [
+            ("SIGTERM to the engine", lambda run: run.process.terminate()),
+            ("Ctrl+C to the engine's process group", lambda run: os.killpg(run.process.pid, signal.SIGINT)),
+        ]
+        for name, send in cases:
+            with self.subTest(name):
+                workspace = Workspace(self)
+                run = Run(self, workspace, new_session=True)
+                run.find_window()
+                run.wait_for_frames(3)
+                send(run)
+                self.assertEqual(run.wait_exit(), 0, run.output())
+                self.assertEqual(run.received()[-1], "SHUTDOWN")
+                self.assertEqual(run.peer_values("EXIT"), ["0"])
+                self.assertEqual(run.stderr(), "")
 
 
 class ProjectValues(EngineTest):

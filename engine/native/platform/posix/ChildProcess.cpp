@@ -176,9 +176,12 @@ bool ChildProcess::Start(const std::vector<std::string>& arguments,
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
     sigemptyset(&mask);
+    // Its own process group: Ctrl+C in a terminal reaches only the engine,
+    // which then shuts the child down in order instead of both dying at once.
     prepared = prepared && posix_spawnattr_setsigdefault(&attributes, &defaults) == 0 &&
-               posix_spawnattr_setsigmask(&attributes, &mask) == 0 &&
-               posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) == 0;
+               posix_spawnattr_setsigmask(&attributes, &mask) == 0 && posix_spawnattr_setpgroup(&attributes, 0) == 0 &&
+               posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK |
+                                                         POSIX_SPAWN_SETPGROUP) == 0;
 
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
