@@ -14,7 +14,8 @@ public sealed class MainGame : Game
     private const float FlashSeconds = 0.25f;
     private const int CoinsPerBar = 10;
 
-    private static readonly Color Background = new(30, 34, 46);
+    // The engine clears every frame to this colour, so the game need not fill it again.
+    private static readonly Color Background = new(18, 20, 26);
     private static readonly Color PlayerColor = new(80, 200, 255);
     private static readonly Color CoinColor = new(255, 210, 60);
     private static readonly Color BarBack = new(60, 64, 80);
@@ -87,7 +88,6 @@ public sealed class MainGame : Game
     {
         float width = Window.Width;
         float height = Window.Height;
-        Graphics.FillRect(0, 0, width, height, Background);
 
         if (flashLeft > 0f)
         {

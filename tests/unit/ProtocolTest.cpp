@@ -315,3 +315,58 @@ TEST(ParseNumbers, AgreesWithStrtofOnManyDecimals)
         EXPECT_EQ(*parsed, std::strtof(text.c_str(), nullptr)) << text;
     }
 }
+
+TEST(ParseRectLine, QuickPathAgreesWithFieldByFieldConversion)
+{
+    // Lines of the shapes a host writes, and shapes just outside them (eight
+    // digits, a sign, an exponent, a trailing bar, stray text): the quick path
+    // and the general one must read each the same way.
+    std::uint32_t state = 777;
+    const auto next = [&] { return state = static_cast<std::uint32_t>(std::uint64_t{state} * 16807 % 2147483647); };
+    const auto number = [&](bool integer) {
+        std::string text;
+        switch (next() % 10) {
+        case 0: text = "-"; break;
+        case 1: text = "+"; break;
+        case 2: text = " "; break;
+        default: break;
+        }
+        const int digits = 1 + static_cast<int>(next() % (integer ? 11 : 9));
+        for (int d = 0; d < digits; ++d)
+            text += static_cast<char>('0' + next() % 10);
+        if (!integer && next() % 3 == 0)
+            text.insert(text.size() - next() % static_cast<std::uint32_t>(digits), ".");
+        switch (next() % 12) {
+        case 0: text += "e2"; break;
+        case 1: text += "px"; break;
+        case 2: text += "."; break;
+        default: break;
+        }
+        return text;
+    };
+    for (int i = 0; i < 100000; ++i) {
+        std::string line = "RECT";
+        std::vector<std::string> fields;
+        for (int f = 0; f < 7; ++f) {
+            fields.push_back(number(f >= 4));
+            line += "|" + fields.back();
+        }
+        if (next() % 5 == 0)
+            line += "|";
+
+        std::optional<RectCommand> expected;
+        const auto x = ParseFloatField(fields[0]), y = ParseFloatField(fields[1]);
+        const auto w = ParseFloatField(fields[2]), h = ParseFloatField(fields[3]);
+        const auto r = ParseIntField(fields[4]), g = ParseIntField(fields[5]), b = ParseIntField(fields[6]);
+        if (x && y && w && h && r && g && b)
+            expected = RectCommand{*x, *y, *w, *h,
+                                   {static_cast<std::uint8_t>(*r), static_cast<std::uint8_t>(*g),
+                                    static_cast<std::uint8_t>(*b)}};
+        const auto got = ParseRectLine(line);
+        ASSERT_EQ(got.has_value(), expected.has_value()) << line;
+        if (got) {
+            ASSERT_TRUE(SameCommand(*got, *expected)) << line;
+            ASSERT_EQ(std::signbit(got->x), std::signbit(expected->x)) << line;
+        }
+    }
+}

@@ -40,6 +40,10 @@ internal sealed class ProtocolWriter : IGameOutput
     private readonly ConcurrentQueue<Action<ProtocolWriter>> foreign = new();
     private byte[] buffer;
     private int length;
+    private bool engineGone;
+
+    /// <summary>Pending bytes past which a frame's output is sent ahead of its end.</summary>
+    internal const int SendAheadBytes = 16 * 1024;
 
     public ProtocolWriter(Stream output, int initialCapacity = 64 * 1024)
     {
@@ -170,6 +174,11 @@ internal sealed class ProtocolWriter : IGameOutput
         {
             try
             {
+                if (engineGone)
+                {
+                    return false;
+                }
+
                 if (length > 0)
                 {
                     output.Write(buffer, 0, length);
@@ -328,6 +337,14 @@ internal sealed class ProtocolWriter : IGameOutput
 
     private Span<byte> Reserve(int count)
     {
+        // A frame normally goes out in one write when it ends. A very large one also goes out in
+        // pieces as it is drawn, at line boundaries, so the engine reads the first rectangles while
+        // the game is still drawing the rest instead of waiting for all of them.
+        if (length >= SendAheadBytes && Thread.CurrentThread == owner)
+        {
+            SendAhead();
+        }
+
         if (buffer.Length - length < count)
         {
             byte[] larger = new byte[Math.Max(buffer.Length * 2, length + count)];
@@ -336,5 +353,32 @@ internal sealed class ProtocolWriter : IGameOutput
         }
 
         return buffer.AsSpan(length);
+    }
+
+    private void SendAhead()
+    {
+        lock (outputGate)
+        {
+            try
+            {
+                if (!engineGone)
+                {
+                    output.Write(buffer, 0, length);
+                    output.Flush();
+                }
+            }
+            catch (IOException)
+            {
+                engineGone = true;
+            }
+            catch (ObjectDisposedException)
+            {
+                engineGone = true;
+            }
+            finally
+            {
+                length = 0;
+            }
+        }
     }
 }

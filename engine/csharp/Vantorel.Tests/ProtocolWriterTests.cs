@@ -1,4 +1,5 @@
 using System;
+using System.Collections.Generic;
 using System.Globalization;
 using System.IO;
 using System.Linq;
@@ -154,7 +155,24 @@ public sealed class ProtocolWriterTests
     }
 
     [Fact]
-    public void OneWritePerFlush()
+    public void AnOrdinaryFrameGoesOutInOneWrite()
+    {
+        var stream = new CountingStream();
+        var writer = new ProtocolWriter(stream);
+        for (int i = 0; i < 300; i++)
+        {
+            writer.FillRect(i, i, 4, 4, Color.White);
+        }
+
+        writer.Log(LogLevel.Info, "frame done");
+        writer.WriteToken("END_FRAME"u8);
+        Assert.Equal(0, stream.Writes);
+        writer.Flush();
+        Assert.Equal(1, stream.Writes);
+    }
+
+    [Fact]
+    public void AHugeFrameIsSentAheadInWholeLines()
     {
         var stream = new CountingStream();
         var writer = new ProtocolWriter(stream);
@@ -165,7 +183,15 @@ public sealed class ProtocolWriterTests
 
         writer.WriteToken("END_FRAME"u8);
         writer.Flush();
-        Assert.Equal(1, stream.Writes);
+
+        // A few large writes, never one per line, each ending on a line feed.
+        byte[] all = stream.ToArray();
+        Assert.InRange(stream.Writes, 2, all.Length / ProtocolWriter.SendAheadBytes + 2);
+        Assert.All(stream.WriteEnds, end => Assert.Equal((byte)'\n', all[end - 1]));
+        string[] lines = Encoding.UTF8.GetString(all).Split('\n');
+        Assert.Equal(10002, lines.Length);
+        Assert.Equal("RECT|9999|9999|4|4|255|255|255", lines[9999]);
+        Assert.Equal("END_FRAME", lines[10000]);
     }
 
     [Fact]
@@ -203,16 +229,21 @@ public sealed class ProtocolWriterTests
     {
         public int Writes { get; private set; }
 
+        /// <summary>The stream length after each write.</summary>
+        public List<int> WriteEnds { get; } = new();
+
         public override void Write(byte[] buffer, int offset, int count)
         {
             Writes++;
             base.Write(buffer, offset, count);
+            WriteEnds.Add((int)Length);
         }
 
         public override void Write(ReadOnlySpan<byte> buffer)
         {
             Writes++;
             base.Write(buffer);
+            WriteEnds.Add((int)Length);
         }
     }
 }

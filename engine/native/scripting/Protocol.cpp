@@ -7,9 +7,18 @@
 namespace Vantorel {
 namespace {
 
-bool StartsWith(std::string_view text, std::string_view prefix)
+// A prefix of fixed length, so the compare is a few inlined byte tests.
+template <std::size_t N>
+bool StartsWith(std::string_view text, const char (&prefix)[N])
 {
-    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+    constexpr std::size_t length = N - 1;
+    if (text.size() < length)
+        return false;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (text[i] != prefix[i])
+            return false;
+    }
+    return true;
 }
 
 // White space as isspace() in the C locale.
@@ -126,6 +135,75 @@ bool ReadInt(const char*& p, const char* end, std::int32_t& value)
     return true;
 }
 
+// The shapes a script host normally writes: -?digits(.digits)? with at most
+// seven digits for a float, -?digits with at most nine for a channel, each
+// ending at a bar or the line's end. Read in one tight pass; any other shape
+// returns false and the line takes the general path, which gives the same
+// result for these shapes.
+bool ReadSimpleFloat(const char*& p, const char* end, float& value)
+{
+    static constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+    const bool negative = p < end && *p == '-';
+    const char* q = p + (negative ? 1 : 0);
+    const char* const digitsStart = q;
+    std::uint32_t mantissa = 0;
+    while (q < end && IsDigit(*q) && q - digitsStart < 8)
+        mantissa = mantissa * 10 + static_cast<std::uint32_t>(*q++ - '0');
+    const long wholeDigits = q - digitsStart;
+    long fractionDigits = 0;
+    if (q < end && *q == '.') {
+        const char* const fractionStart = ++q;
+        while (q < end && IsDigit(*q) && q - fractionStart < 8)
+            mantissa = mantissa * 10 + static_cast<std::uint32_t>(*q++ - '0');
+        fractionDigits = q - fractionStart;
+    }
+    if (wholeDigits == 0 || wholeDigits + fractionDigits > 7 || (q < end && *q != '|'))
+        return false;
+    // Whole numbers, the usual case, need no division.
+    const float magnitude = fractionDigits == 0 ? static_cast<float>(mantissa)
+                                                : static_cast<float>(mantissa) / kPowersOfTen[fractionDigits];
+    value = negative ? -magnitude : magnitude;
+    p = q;
+    return true;
+}
+
+bool ReadSimpleInt(const char*& p, const char* end, std::int32_t& value)
+{
+    const bool negative = p < end && *p == '-';
+    const char* q = p + (negative ? 1 : 0);
+    const char* const digitsStart = q;
+    std::int32_t magnitude = 0;
+    while (q < end && IsDigit(*q) && q - digitsStart < 9)
+        magnitude = magnitude * 10 + (*q++ - '0');
+    if (q == digitsStart || (q < end && *q != '|'))
+        return false;
+    value = negative ? -magnitude : magnitude;
+    p = q;
+    return true;
+}
+
+// p just after "RECT|". Fills command when the whole line has the simple shape.
+bool ReadSimpleRect(const char* p, const char* end, RectCommand& command)
+{
+    float numbers[4];
+    std::int32_t channels[3];
+    for (int field = 0; field < 7; ++field) {
+        if (field > 0) {
+            if (p == end || *p != '|')
+                return false;
+            ++p;
+        }
+        if (!(field < 4 ? ReadSimpleFloat(p, end, numbers[field]) : ReadSimpleInt(p, end, channels[field - 4])))
+            return false;
+    }
+    if (p != end && !(p + 1 == end && *p == '|'))
+        return false;
+    const auto channel = [](std::int32_t v) { return static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) & 0xFFu); };
+    command = RectCommand{numbers[0], numbers[1], numbers[2], numbers[3],
+                          Color{channel(channels[0]), channel(channels[1]), channel(channels[2])}};
+    return true;
+}
+
 const char* SkipToBar(const char* p, const char* end)
 {
     while (p < end && *p != '|')
@@ -177,6 +255,11 @@ std::optional<RectCommand> ParseRectLine(std::string_view line)
     // follows it up to the bar is ignored.
     const char* p = line.data();
     const char* const end = p + line.size();
+    if (StartsWith(line, "RECT|")) {
+        RectCommand command;
+        if (ReadSimpleRect(p + 5, end, command))
+            return command;
+    }
     p = SkipToBar(p, end);
     float numbers[4];
     std::int32_t channels[3];
@@ -201,7 +284,12 @@ std::optional<RectCommand> ParseRectLine(std::string_view line)
 
 void HandleLine(ProtocolState& state, std::string_view line)
 {
-    if (line == "READY") {
+    // RECT lines are nearly all the traffic, so they are tested first; no line
+    // can pass two of these tests, so the order changes no outcome.
+    if (StartsWith(line, "RECT|")) {
+        if (const auto command = ParseRectLine(line))
+            state.drawList.push_back(*command);
+    } else if (line == "READY") {
         state.ready = true;
     } else if (line == "STARTED") {
         state.started = true;
@@ -209,9 +297,6 @@ void HandleLine(ProtocolState& state, std::string_view line)
         state.frameEnded = true;
     } else if (StartsWith(line, "LOG|")) {
         HandleLogLine(line);
-    } else if (StartsWith(line, "RECT|")) {
-        if (const auto command = ParseRectLine(line))
-            state.drawList.push_back(*command);
     } else if (StartsWith(line, "ERROR|")) {
         LogError(std::string(line.substr(6)));
     } else if (!line.empty()) {
