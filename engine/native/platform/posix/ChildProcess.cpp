@@ -65,10 +65,10 @@ struct timespec ToTimespec(std::chrono::nanoseconds timeout)
 {
     if (timeout.count() < 0)
         timeout = std::chrono::nanoseconds{0};
-    struct timespec spec {};
-    spec.tv_sec = static_cast<time_t>(timeout.count() / 1000000000);
-    spec.tv_nsec = static_cast<long>(timeout.count() % 1000000000);
-    return spec;
+    struct timespec value {};
+    value.tv_sec = static_cast<time_t>(timeout.count() / 1000000000);
+    value.tv_nsec = static_cast<long>(timeout.count() % 1000000000);
+    return value;
 }
 
 int OpenPidFd(pid_t pid)
