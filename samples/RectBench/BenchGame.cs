@@ -5,7 +5,7 @@ namespace RectBench;
 /// <summary>
 /// The benchmark scene: <c>rectCount</c> rectangles (from project.json, default 10000) placed by a
 /// Park-Miller generator with seed 12345 at x below 720 and y below 560, 4 to 35 pixels wide and
-/// high, each with its own colour; the whole scene moves right by (frame mod 40) pixels.
+/// high, each with its own colour; the whole scene moves right and down by (frame mod 40) pixels.
 /// </summary>
 public sealed class BenchGame : Game
 {
@@ -58,7 +58,7 @@ public sealed class BenchGame : Game
         frame++;
         for (int i = 0; i < x.Length; i++)
         {
-            Graphics.FillRect(x[i] + shift, y[i], width[i], height[i], colors[i]);
+            Graphics.FillRect(x[i] + shift, y[i] + shift, width[i], height[i], colors[i]);
         }
     }
 }

@@ -124,7 +124,7 @@ public sealed class SampleTests
         {
             List<string> lines = host.Frame();
             int shift = frame % 40;
-            Assert.Equal(scene.Select(r => FormattableString.Invariant($"RECT|{r.X + shift}|{r.Y}|{r.W}|{r.H}|{r.R}|{r.G}|{r.B}")), lines);
+            Assert.Equal(scene.Select(r => FormattableString.Invariant($"RECT|{r.X + shift}|{r.Y + shift}|{r.W}|{r.H}|{r.R}|{r.G}|{r.B}")), lines);
         }
     }
 
