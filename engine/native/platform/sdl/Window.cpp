@@ -64,10 +64,6 @@ bool Window::Create(std::int32_t newWidth, std::int32_t newHeight, const std::st
     width = newWidth;
     height = newHeight;
 
-    // Under X11 SDL's default window framebuffer goes through a GL texture,
-    // which on a software GL costs several milliseconds a frame; the plain
-    // shared-memory image is faster there and the same elsewhere.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Only drivers that put a window on a screen: without a display SDL would
     // fall back to its offscreen driver and run the game where nobody sees
     // it. SDL_VIDEODRIVER in the environment still chooses any driver.
@@ -76,6 +72,14 @@ bool Window::Create(std::int32_t newWidth, std::int32_t newHeight, const std::st
         LogError(std::string("Failed to create window: ") + SDL_GetError());
         return false;
     }
+    // Under X11 SDL's default window framebuffer goes through a GL texture,
+    // which on a software GL costs several milliseconds a frame; X11's own
+    // shared-memory image is much faster there and no slower on a GPU. Other
+    // drivers (Wayland, KMSDRM) may have no framebuffer but the texture one,
+    // so they keep SDL's choice. Read when the window surface is first made.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::string(driver) == "x11")
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Window* created = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                            width, height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (created == nullptr) {
