@@ -60,15 +60,20 @@ int InProcess(int count, double seconds)
         renderer.Clear(Vantorel::Color{18, 20, 26});
         renderer.Present();
     }
+    // The same list and the same DrawRects call the engine's frame loop makes.
+    std::vector<Vantorel::RectCommand> commands;
     const Clock::time_point start = Clock::now();
     while (window.PumpMessages() && SecondsSince(start) < seconds) {
         const int shift = VantorelBench::SceneShift(frames);
-        renderer.Clear(Vantorel::Color{18, 20, 26});
+        commands.clear();
         for (const auto& rect : scene) {
-            renderer.DrawRect(static_cast<float>(rect.x + shift), static_cast<float>(rect.y + shift),
-                              static_cast<float>(rect.width), static_cast<float>(rect.height),
-                              Vantorel::Color{rect.r, rect.g, rect.b});
+            commands.push_back(
+                Vantorel::RectCommand{static_cast<float>(rect.x + shift), static_cast<float>(rect.y + shift),
+                                      static_cast<float>(rect.width), static_cast<float>(rect.height),
+                                      Vantorel::Color{rect.r, rect.g, rect.b}});
         }
+        renderer.Clear(Vantorel::Color{18, 20, 26});
+        renderer.DrawRects(commands);
         renderer.Present();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ++frames;
