@@ -149,8 +149,8 @@ bool ReadSimpleFloat(const char*& p, const char* end, float& value)
     std::uint32_t mantissa = 0;
     while (q < end && IsDigit(*q) && q - digitsStart < 8)
         mantissa = mantissa * 10 + static_cast<std::uint32_t>(*q++ - '0');
-    const long wholeDigits = q - digitsStart;
-    long fractionDigits = 0;
+    const std::ptrdiff_t wholeDigits = q - digitsStart;
+    std::ptrdiff_t fractionDigits = 0;
     if (q < end && *q == '.') {
         const char* const fractionStart = ++q;
         while (q < end && IsDigit(*q) && q - fractionStart < 8)

@@ -340,29 +340,32 @@ ChildProcess::ReadResult ChildProcess::Read(char* buffer, std::size_t size, std:
     return ReadResult::Data;
 }
 
-void ChildProcess::Wait(std::chrono::nanoseconds timeout, bool wantWrite)
+bool ChildProcess::Wait(std::chrono::nanoseconds timeout, bool wantWrite)
 {
     if (!handles)
-        return;
+        return false;
     Handles& h = *handles;
+    if (h.exited)
+        return true;
     StartRead(h);
-    // Held bytes or an ended output are there to be read now.
-    if (h.readOffset < h.readLength || h.outputEnded)
-        return;
-    HANDLE events[2];
+    // Held bytes are there to be read now; an ended output may mean an ended child.
+    if (h.readOffset < h.readLength)
+        return false;
+    if (h.outputEnded)
+        return true;
+    // The process handle is waited on too: a process the child started may
+    // keep the output pipe open after the child itself has ended.
+    HANDLE events[3];
     DWORD count = 0;
+    events[count++] = h.process;
     if (h.reading)
         events[count++] = h.readEvent;
     if (wantWrite && h.stdInWrite != nullptr) {
         if (!h.writing)
-            return;  // the input has room now
+            return false;  // the input has room now
         events[count++] = h.writeEvent;
     }
-    if (count == 0) {
-        Sleep(ToWaitMilliseconds(timeout));
-        return;
-    }
-    WaitForMultipleObjects(count, events, FALSE, ToWaitMilliseconds(timeout));
+    return WaitForMultipleObjects(count, events, FALSE, ToWaitMilliseconds(timeout)) == WAIT_OBJECT_0;
 }
 
 bool ChildProcess::PollExit()
