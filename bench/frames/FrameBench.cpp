@@ -4,6 +4,9 @@
 //       The reference scene drawn in this process through the engine's own
 //       Window and Renderer, with the frame loop's clear, fills, present and
 //       1 ms sleep: "fps <frames per second>".
+//   vantorel_frame_bench inprocess-lines N SECONDS
+//       The same, with each frame's rectangles made from its RECT lines by the
+//       engine's line framing and HandleLine, as received from a script host.
 //   vantorel_frame_bench present on|off SECONDS
 //       Empty frames (clear and present) with SDL's framebuffer acceleration
 //       forced on or off: "ms_per_frame <value>".
@@ -19,6 +22,8 @@
 #include "bench/frames/Scene.h"
 #include "platform/Renderer.h"
 #include "platform/Window.h"
+#include "scripting/LineFramer.h"
+#include "scripting/Protocol.h"
 #include "scripting/ScriptHostProcess.h"
 
 #include <SDL.h>
@@ -47,7 +52,7 @@ double SecondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-int InProcess(int count, double seconds)
+int InProcess(int count, double seconds, bool throughLines)
 {
     Vantorel::Window window;
     Vantorel::Renderer renderer;
@@ -62,11 +67,26 @@ int InProcess(int count, double seconds)
     }
     // The same list and the same DrawRects call the engine's frame loop makes.
     std::vector<Vantorel::RectCommand> commands;
+    std::vector<std::string> lines(40);
+    for (int shift = 0; shift < 40; ++shift)
+        VantorelBench::AppendSceneLines(scene, shift, lines[static_cast<std::size_t>(shift)]);
+    Vantorel::ProtocolState protocol;
+    Vantorel::LineFramer framer;
     const Clock::time_point start = Clock::now();
     while (window.PumpMessages() && SecondsSince(start) < seconds) {
         const int shift = VantorelBench::SceneShift(frames);
         commands.clear();
-        for (const auto& rect : scene) {
+        if (throughLines) {
+            // The engine's receiving side without the process: the frame's
+            // RECT lines split and handled as the read step does.
+            protocol.drawList.clear();
+            framer.Append(lines[static_cast<std::size_t>(shift)]);
+            std::string_view line;
+            while (framer.NextLine(line))
+                Vantorel::HandleLine(protocol, line);
+            commands.swap(protocol.drawList);
+        }
+        for (const auto& rect : throughLines ? std::vector<VantorelBench::SceneRect>{} : scene) {
             commands.push_back(
                 Vantorel::RectCommand{static_cast<float>(rect.x + shift), static_cast<float>(rect.y + shift),
                                       static_cast<float>(rect.width), static_cast<float>(rect.height),
@@ -221,7 +241,9 @@ int main(int argc, char** argv)
         return argc > index ? std::atof(argv[index]) : fallback;
     };
     if (mode == "inprocess")
-        return InProcess(static_cast<int>(number(2, 0)), number(3, 5));
+        return InProcess(static_cast<int>(number(2, 0)), number(3, 5), false);
+    if (mode == "inprocess-lines")
+        return InProcess(static_cast<int>(number(2, 0)), number(3, 5), true);
     if (mode == "present")
         return Present(argc > 2 && std::strcmp(argv[2], "on") == 0, number(3, 3));
     if (mode == "fill")

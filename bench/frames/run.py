@@ -3,7 +3,8 @@
 
   * frame rate of the engine running a peer that sends the reference scene as
     RECT lines, against an in-process SDL2 program drawing the same scene
-    through the engine's own Window and Renderer, and against LOVE 11.4 when
+    through the engine's own Window and Renderer (also with its rectangles
+    taken from RECT lines in-process), and against LOVE 11.4 when
     the `love` command is installed, at N = 0, 1,000 and 10,000 rectangles;
   * the drawing path: an empty frame with SDL's framebuffer acceleration on
     and off, and the cost of one fill by the renderer's loop, SDL_FillRect
@@ -188,22 +189,27 @@ def main():
         print(f"display {os.environ['DISPLAY']}, {os.cpu_count()} cores, "
               f"median of {REPEATS} alternated runs of {SECONDS:g} s each")
         print("\nFrame rate (frames per second; 800x600, clear + N fills + present + 1 ms sleep)")
-        print(f"{'N':>6} {'engine+peer':>12} {'in-process':>11} {'ratio':>6} {'LOVE 11.4':>10} {'engine/LOVE':>12}")
+        print("  (in-process+lines: the in-process program taking its rectangles from RECT lines through")
+        print("   the engine's line framing and HandleLine, so the parsing cost is apart from the process)")
+        print(f"{'N':>6} {'engine+peer':>12} {'in-process':>11} {'ratio':>6} {'in-process+lines':>17} "
+              f"{'LOVE 11.4':>10} {'engine/LOVE':>12}")
         for count in COUNTS:
             # Alternated and repeated, so a busy machine slows both alike;
             # the figures are medians.
-            engines, locals_, loves = [], [], []
+            engines, locals_, parsed, loves = [], [], [], []
             for _ in range(REPEATS):
                 engines.append(engine_fps(count))
                 locals_.append(bench_value("inprocess", count, SECONDS, key="fps"))
+                parsed.append(bench_value("inprocess-lines", count, SECONDS, key="fps"))
                 loves.append(love_fps(count))
             engine, local, love = median(engines), median(locals_), median(loves)
+            local_lines = median(parsed)
             ratios = [e / l for e, l in zip(engines, locals_) if e and l]
             ratio = median(ratios) if ratios else None
             versus = [e / l for e, l in zip(engines, loves) if e and l]
             versus_love = median(versus) if versus else None
-            print(f"{count:>6} {show(engine):>12} {show(local):>11} {show(ratio, digits=2):>6} {show(love):>10} "
-                  f"{show(versus_love, digits=2):>12}")
+            print(f"{count:>6} {show(engine):>12} {show(local):>11} {show(ratio, digits=2):>6} "
+                  f"{show(local_lines):>17} {show(love):>10} {show(versus_love, digits=2):>12}")
 
         print("\nDrawing path")
         print(f"  empty frame, SDL framebuffer acceleration on : {show(bench_value('present', 'on', 2, key='ms_per_frame'), ' ms', 3)}")
