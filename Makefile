@@ -47,8 +47,12 @@ FUZZ_SECONDS ?= 60
 fuzz: deps
 	bash scripts/fuzz.sh $(FUZZ_SECONDS)
 
-bench: native
+# Figures, not tests: the hot functions, whole-run frame rates against the
+# in-process reference, start-up of BasicGame, and a real game's frame loop.
+bench: build
 	$(BUILD)/bench/vantorel_bench
+	python3 bench/frames/run.py $(BUILD)
+	python3 bench/startup/run.py $(BUILD)
 
 lint: native
 	bash scripts/lint.sh $(BUILD)

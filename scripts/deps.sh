@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake make g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-tidy-14 cppcheck
   libsdl2-dev libx11-dev xvfb xdotool imagemagick python3
   g++-mingw-w64-x86-64-posix wine wine64 googletest
   locales

@@ -10,7 +10,7 @@ mapfile -t sources < <(git ls-files 'engine/native/*.cpp' | grep -v '/win32/')
 
 echo "== clang-tidy (${#sources[@]} files)"
 printf '%s\n' "${sources[@]}" | xargs -P "$(nproc)" -n 4 clang-tidy-14 -p "$build" --quiet 2>&1 \
-  | grep -v -E '^[0-9]+ warnings? generated|^Suppressed [0-9]+ warnings|^Use -header-filter' \
+  | { grep -v -E '^[0-9]+ warnings? generated|^Suppressed [0-9]+ warnings|^Use -header-filter' || true; } \
   | tee "$build/clang-tidy.log"
 if grep -q -E 'error:|warning:' "$build/clang-tidy.log"; then
   echo "clang-tidy found problems" >&2

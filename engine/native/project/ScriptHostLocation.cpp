@@ -17,7 +17,7 @@ std::filesystem::path ResolveScriptHostPath(const std::filesystem::path& project
 
     const std::filesystem::path file =
         std::filesystem::path("engine/csharp/ScriptHost/bin/Debug/net8.0") / scriptHostFile;
-    const std::filesystem::path candidateFromCurrent = current / file;
+    std::filesystem::path candidateFromCurrent = current / file;
     if (FileExists(candidateFromCurrent))
         return std::filesystem::weakly_canonical(candidateFromCurrent);
 

@@ -18,12 +18,12 @@ const char* DotnetHostFileName()
 std::filesystem::path FindDotnetHost()
 {
     if (const char* dotnetRoot = std::getenv("DOTNET_ROOT")) {
-        const std::filesystem::path candidate = std::filesystem::path(dotnetRoot) / DotnetHostFileName();
+        std::filesystem::path candidate = std::filesystem::path(dotnetRoot) / DotnetHostFileName();
         if (FileExists(candidate))
             return candidate;
     }
     if (const char* userProfile = std::getenv("USERPROFILE")) {
-        const std::filesystem::path candidate =
+        std::filesystem::path candidate =
             std::filesystem::path(userProfile) / ".dotnet" / DotnetHostFileName();
         if (FileExists(candidate))
             return candidate;
