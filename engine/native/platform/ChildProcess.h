@@ -30,7 +30,8 @@ class ChildProcess {
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // Runs arguments[0] with the rest as its arguments (no shell, no quoting)
+    // Runs arguments[0] with the rest as its arguments (no shell, no quoting;
+    // the texts are UTF-8, passed as bytes on POSIX and widened on Windows)
     // in workingFolder, with the engine's environment. A program name without
     // a folder is searched for on PATH. False with the failed step in error,
     // and nothing left open.

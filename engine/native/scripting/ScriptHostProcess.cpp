@@ -2,6 +2,7 @@
 
 #include "app/Log.h"
 #include "platform/Keyboard.h"
+#include "project/FileUtils.h"
 #include "scripting/DotnetHost.h"
 
 #include <array>
@@ -43,8 +44,10 @@ bool ScriptHostProcess::Start(const ScriptHostConfig& config)
             dotnetHost = std::move(absolute);
     }
 
-    const std::vector<std::string> arguments{dotnetHost.string(), config.scriptHostPath.string(),
-                                             config.assemblyPath.string(), config.mainClass};
+    // UTF-8 text: the same bytes as the paths on Linux, and on Windows no name is
+    // lost to the ANSI code page before the backend widens it.
+    const std::vector<std::string> arguments{PathToString(dotnetHost), PathToString(config.scriptHostPath),
+                                             PathToString(config.assemblyPath), config.mainClass};
     ChildProcess::StartError error = ChildProcess::StartError::None;
     if (!child.Start(arguments, config.projectRoot, error)) {
         switch (error) {
