@@ -1,12 +1,15 @@
-// ChildProcess on POSIX (Linux): two pipes and posix_spawn.
+// ChildProcess on POSIX (Linux): two pipes, fork and exec.
 //
 // Every pipe end is close-on-exec, so the child holds only the two ends that
 // become its standard streams; its standard error is the same pipe as its
 // standard output. The engine's ends are non-blocking, and the waits use
-// ppoll, so they wake the moment the child writes or ends. Limits: needs
-// posix_spawn_file_actions_addchdir_np (glibc 2.29 or later; 2.34 also closes
-// every other descriptor in the child). The child's exit wakes a wait through
-// a pidfd where the kernel has one (Linux 5.3); elsewhere it is noticed within
+// ppoll, so they wake the moment the child writes or ends. fork rather than
+// posix_spawn, because only code run in the child before exec can ask the
+// kernel to kill the child when the engine dies (PR_SET_PDEATHSIG), even by
+// SIGKILL. That request follows the thread that called Start, so Start is
+// called from the engine's main thread. It reaches the child only, not
+// processes the child starts itself. The child's exit wakes a wait through a
+// pidfd where the kernel has one (Linux 5.3); elsewhere it is noticed within
 // 10 ms while waiting for output and 1 ms while waiting for the exit itself.
 #include "platform/ChildProcess.h"
 
@@ -14,10 +17,16 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <string_view>
 
 extern char** environ;
 
@@ -96,6 +105,131 @@ void IgnoreBrokenPipes()
     (void)ignored;
 }
 
+
+#ifndef CLOSE_RANGE_CLOEXEC
+#define CLOSE_RANGE_CLOEXEC (1U << 2)
+#endif
+
+// Where the child looks for the program, worked out before fork because the
+// child may only make async-signal-safe calls: the name itself when it holds
+// a slash, otherwise each PATH entry in order, as a shell does.
+std::vector<std::string> ProgramCandidates(const std::string& program)
+{
+    if (program.find('/') != std::string::npos)
+        return {program};
+    const char* path = std::getenv("PATH");
+    const std::string entries = path != nullptr ? path : "/bin:/usr/bin";
+    std::vector<std::string> candidates;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = entries.find(':', start);
+        const std::string_view entry =
+            std::string_view(entries).substr(start, end == std::string::npos ? std::string::npos : end - start);
+        // An empty entry is the working folder.
+        std::string candidate(entry.empty() ? std::string_view(".") : entry);
+        candidate.append(1, '/').append(program);
+        candidates.push_back(std::move(candidate));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return candidates;
+}
+
+int OpenDescriptorLimit()
+{
+    const long limit = sysconf(_SC_OPEN_MAX);
+    return static_cast<int>(std::clamp<long>(limit, 256, 65536));
+}
+
+// Everything the child needs, prepared by the parent.
+struct ChildSetup {
+    int stdIn;
+    int stdOut;
+    int report;
+    pid_t parent;
+    const std::vector<std::string>& candidates;
+    char* const* argv;
+    const char* workingFolder;
+    int descriptorLimit;
+};
+
+[[noreturn]] void ReportAndExit(int report, int code)
+{
+    ssize_t written;
+    do {
+        written = write(report, &code, sizeof code);
+    } while (written < 0 && errno == EINTR);
+    _exit(127);
+}
+
+// Runs in the forked child up to exec: async-signal-safe calls only.
+[[noreturn]] void RunChild(const ChildSetup& setup)
+{
+    // A killed engine cannot end its child, so the kernel does it.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
+        ReportAndExit(setup.report, errno);
+    // The engine died before the request above took hold: nothing would end us.
+    if (getppid() != setup.parent)
+        _exit(127);
+    // Its own process group: Ctrl+C in a terminal reaches only the engine,
+    // which then shuts the child down in order instead of both dying at once.
+    setpgid(0, 0);
+
+    // Copies above 2 first, so no dup2 below overwrites a source it still needs.
+    const int report = fcntl(setup.report, F_DUPFD_CLOEXEC, 3);
+    if (report < 0)
+        ReportAndExit(setup.report, errno);
+    const int in = fcntl(setup.stdIn, F_DUPFD_CLOEXEC, 3);
+    const int out = fcntl(setup.stdOut, F_DUPFD_CLOEXEC, 3);
+    if (in < 0 || out < 0)
+        ReportAndExit(report, errno);
+    // dup2 clears close-on-exec on the copies, so only fds 0, 1 and 2 survive.
+    if (dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(out, STDERR_FILENO) < 0)
+        ReportAndExit(report, errno);
+    // Descriptors that libraries opened without close-on-exec (a display
+    // connection, say) are none of the child's business.
+#ifdef SYS_close_range
+    const bool marked = syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) == 0;
+#else
+    const bool marked = false;
+#endif
+    if (!marked) {
+        for (int fd = 3; fd < setup.descriptorLimit; ++fd)
+            fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    if (chdir(setup.workingFolder) != 0)
+        ReportAndExit(report, errno);
+
+    // SIGPIPE back at its default (the engine ignores it, and an ignored
+    // signal stays ignored across exec), the engine's handlers gone before
+    // anything is unblocked, then an empty signal mask.
+    for (int number = 1; number < NSIG; ++number) {
+        struct sigaction current {};
+        if (sigaction(number, nullptr, &current) != 0 || current.sa_handler == SIG_DFL)
+            continue;
+        if (number == SIGPIPE || current.sa_handler != SIG_IGN) {
+            struct sigaction defaults {};
+            defaults.sa_handler = SIG_DFL;
+            sigaction(number, &defaults, nullptr);
+        }
+    }
+    sigset_t empty;
+    sigemptyset(&empty);
+    sigprocmask(SIG_SETMASK, &empty, nullptr);
+
+    int failure = ENOENT;
+    bool denied = false;
+    for (const std::string& candidate : setup.candidates) {
+        execve(candidate.c_str(), setup.argv, environ);
+        failure = errno;
+        if (failure == EACCES)
+            denied = true;
+        else if (failure != ENOENT && failure != ENOTDIR && failure != ELOOP && failure != ENAMETOOLONG)
+            break;
+    }
+    ReportAndExit(report, denied && failure != ENOEXEC ? EACCES : failure);
+}
 } // namespace
 
 ChildProcess::ChildProcess() = default;
@@ -149,58 +283,55 @@ bool ChildProcess::Start(const std::vector<std::string>& arguments,
     // 64 KiB. The size is only a wish: the system limit may refuse it.
     fcntl(outPipe[0], F_SETPIPE_SZ, kOutputPipeBytes);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    if (posix_spawn_file_actions_init(&actions) != 0)
-        return fail(StartError::Launch);
-    if (posix_spawnattr_init(&attributes) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        return fail(StartError::Launch);
-    }
-
-    // dup2 clears close-on-exec on the copies, so only fds 0, 1 and 2 survive.
-    bool prepared = posix_spawn_file_actions_adddup2(&actions, inPipe[0], STDIN_FILENO) == 0 &&
-                    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO) == 0 &&
-                    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDERR_FILENO) == 0 &&
-                    posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str()) == 0;
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-    // Descriptors that libraries opened without close-on-exec (a display
-    // connection, say) are none of the child's business.
-    prepared = prepared && posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) == 0;
-#endif
-
-    // The child gets SIGPIPE back at its default and an empty signal mask: an
-    // ignored signal would otherwise stay ignored across exec.
-    sigset_t defaults;
-    sigset_t mask;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigemptyset(&mask);
-    // Its own process group: Ctrl+C in a terminal reaches only the engine,
-    // which then shuts the child down in order instead of both dying at once.
-    prepared = prepared && posix_spawnattr_setsigdefault(&attributes, &defaults) == 0 &&
-               posix_spawnattr_setsigmask(&attributes, &mask) == 0 && posix_spawnattr_setpgroup(&attributes, 0) == 0 &&
-               posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK |
-                                                         POSIX_SPAWN_SETPGROUP) == 0;
-
+    const std::vector<std::string> candidates = ProgramCandidates(arguments[0]);
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
-    pid_t pid = -1;
-    // posix_spawnp searches PATH only for a name without a slash, as a shell does.
-    const int spawned =
-        prepared ? posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ) : -1;
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    // The child tells an exec failure through this pipe; a successful exec
+    // closes it (close-on-exec) and the parent reads end of file.
+    int reportPipe[2] = {-1, -1};
+    if (pipe2(reportPipe, O_CLOEXEC) != 0)
+        return fail(StartError::Launch);
+
+    const ChildSetup setup{inPipe[0],      outPipe[1],          reportPipe[1], getpid(), candidates,
+                           argv.data(),    workingFolder.c_str(), OpenDescriptorLimit()};
+
+    // Every signal stays blocked from fork to the child's own reset, so no
+    // handler of the engine ever runs in the child.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    const pid_t pid = fork();
+    if (pid == 0)
+        RunChild(setup);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 
     // The child has its own copies now; the engine keeps only its two ends.
     CloseIfOpen(inPipe[0]);
     CloseIfOpen(outPipe[1]);
-    if (spawned != 0)
+    CloseIfOpen(reportPipe[1]);
+    if (pid < 0) {
+        CloseIfOpen(reportPipe[0]);
         return fail(StartError::Launch);
+    }
+
+    int childErrno = 0;
+    ssize_t got;
+    do {
+        got = read(reportPipe[0], &childErrno, sizeof childErrno);
+    } while (got < 0 && errno == EINTR);
+    CloseIfOpen(reportPipe[0]);
+    if (got != 0) {
+        // The program never ran: the child has ended (or is ending) on its own.
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return fail(StartError::Launch);
+    }
 
     handles = std::make_unique<Handles>();
     handles->stdInWrite = inPipe[1];
