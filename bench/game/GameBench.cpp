@@ -77,8 +77,16 @@ int main(int argc, char** argv)
 
     FrameClock clock;
     clock.Reset();
+    // The samples' storage is made (and its pages touched) before the first
+    // memory reading, so the soak's growth figure is the engine's own.
     std::vector<double> roundTrips;
     std::vector<double> frameTimes;
+    if (soak) {
+        roundTrips.assign(static_cast<std::size_t>(frameLimit), 0.0);
+        frameTimes.assign(static_cast<std::size_t>(frameLimit), 0.0);
+        roundTrips.clear();
+        frameTimes.clear();
+    }
     long residentStart = 0;
     long frames = 0;
     long rects = 0;
