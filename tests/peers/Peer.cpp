@@ -15,6 +15,14 @@
 //   Flood        as Normal, and from START on writes RECT lines without pause
 //   StopReading  after START never reads again, and sends END_FRAME every ms
 //   Garbage      malformed, binary and over-long lines around each answer
+//   Stubborn     READY after PEER_DELAY_MS, STARTED without reading START,
+//                then END_FRAME every ms; never reads its input, ignores
+//                SHUTDOWN and every signal it can, never exits on its own
+//   Chaos        for PEER_CHAOS_MS (default 3000) answers frames with a mix,
+//                drawn from PEER_SEED, of good RECT lines (colours of
+//                kChaosPalette only), malformed lines, binary bytes, huge
+//                lines, lines split at random points, delays around the
+//                frame limit, bursts, pauses in reading; then as Normal
 //   Bench        the reference scene of PEER_RECT_COUNT rectangles per frame;
 //                records MARK|100 and MARK|10000 as it answers those frames
 //                and, at SHUTDOWN, FRAMES|frames after the first|seconds
@@ -30,6 +38,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <iostream>
+#include <poll.h>
+#include <random>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -140,6 +150,248 @@ void StopReading()
     }
 }
 
+[[noreturn]] void Stubborn(int delayMs)
+{
+    for (int number = 1; number < NSIG; ++number)
+        std::signal(number, SIG_IGN); // SIGKILL and SIGSTOP refuse, as they should
+    SleepMs(delayMs);
+    const auto sendOrStay = [](const char* text) {
+        // With the engine gone the write fails; staying is the point.
+        if (write(STDOUT_FILENO, text, std::strlen(text)) < 0)
+            for (;;)
+                SleepMs(1000);
+    };
+    sendOrStay("READY\n");
+    sendOrStay("STARTED\n");
+    Record("STUBBORN|answering");
+    for (;;) {
+        sendOrStay("END_FRAME\n");
+        SleepMs(1);
+    }
+}
+
+// The colours of the chaos peer's good rectangles; its malformed lines carry
+// other colours, so a malformed line that gets drawn shows on screen.
+constexpr int kChaosPalette[][3] = {{200, 40, 40}, {40, 200, 40}, {40, 90, 220}, {230, 200, 30}};
+
+class Chaos {
+  public:
+    explicit Chaos(unsigned seed) : random(seed) {}
+
+    // Reads and answers until SHUTDOWN or the end of input.
+    [[noreturn]] void Run()
+    {
+        fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+        // A small input pipe, so the engine's writes meet a full pipe while we pause.
+        fcntl(STDIN_FILENO, F_SETPIPE_SZ, 4096);
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(EnvInt("PEER_CHAOS_MS", 3000));
+        if (Chance(50))
+            SendSplit(Junk());
+        SleepMs(Between(0, 250));
+        SendSplit("READY\n");
+        std::string pending;
+        char buffer[65536];
+        for (;;) {
+            const bool chaotic = std::chrono::steady_clock::now() < until;
+            struct pollfd input {
+                STDIN_FILENO, POLLIN, 0
+            };
+            poll(&input, 1, 50);
+            const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+            if (got == 0)
+                Exit(0);
+            if (got > 0)
+                pending.append(buffer, static_cast<std::size_t>(got));
+            std::size_t newline;
+            while ((newline = pending.find('\n')) != std::string::npos) {
+                const std::string line = pending.substr(0, newline);
+                pending.erase(0, newline + 1);
+                if (line.rfind("FRAME|", 0) != 0)
+                    Record("RECV|" + line);
+                if (line == "START") {
+                    if (chaotic)
+                        SleepMs(Between(0, 250));
+                    Send("STARTED\n");
+                } else if (line.rfind("FRAME|", 0) == 0) {
+                    if (chaotic)
+                        AnswerWildly();
+                    else
+                        Send(GoodRect() + "END_FRAME\n");
+                } else if (line == "SHUTDOWN") {
+                    // Now and then the engine has to end us itself.
+                    if (chaotic && Chance(25)) {
+                        Record("IGNORED|SHUTDOWN");
+                        continue;
+                    }
+                    Exit(0);
+                }
+            }
+        }
+    }
+
+  private:
+    std::mt19937 random;
+
+    int Between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
+    bool Chance(int percent) { return Between(1, 100) <= percent; }
+
+    std::string GoodRect()
+    {
+        const auto& colour = kChaosPalette[Between(0, 3)];
+        const std::string numbers[] = {std::to_string(Between(-20, 300)), std::to_string(Between(-20, 220)),
+                                       std::to_string(Between(1, 80)), std::to_string(Between(1, 80))};
+        std::string line = "RECT";
+        for (int i = 0; i < 4; ++i) {
+            line += '|';
+            // Forms the parser takes as well as the plain one.
+            switch (Between(0, 5)) {
+            case 0:
+                line += numbers[i] + ".5";
+                break;
+            case 1:
+                line += " " + numbers[i];
+                break;
+            default:
+                line += numbers[i];
+                break;
+            }
+        }
+        for (const int channel : colour)
+            line += "|" + std::to_string(channel);
+        return line + (Chance(10) ? "|\n" : "\n");
+    }
+
+    // Lines the engine must not draw; each would paint magenta if it did.
+    std::string BadLine()
+    {
+        switch (Between(0, 9)) {
+        case 0:
+            return "RECT|1|2|300|200|255|0\n"; // too few fields
+        case 1:
+            return "RECT|1|2|300|200|255|0|255|7\n"; // too many
+        case 2:
+            return "RECT|x|2|300|200|255|0|255\n"; // not a number
+        case 3:
+            return "RECT|1|2|300|200|255|0|99999999999\n"; // channel out of range
+        case 4:
+            return "RECT||||||||\n";
+        case 5:
+            return " RECT|1|2|300|200|255|0|255\n"; // not at the line's start
+        case 6:
+            return "rect|1|2|300|200|255|0|255\n";
+        case 7:
+            return "RECT|1|2|300|200|255|-|255\n";
+        case 8:
+            return "RECT|1|2|300|200|255|0|255|" +
+                   std::string(static_cast<std::size_t>(Between(1, 100)), '|') + "\n";
+        default:
+            return "LOG|NoSecondBar\nREADY \nEND_FRAMES\n\r\n\n";
+        }
+    }
+
+    // Random bytes, newlines among them, never a line that starts like a rectangle.
+    std::string Junk()
+    {
+        std::string bytes(static_cast<std::size_t>(Between(1, 3000)), '\0');
+        for (char& byte : bytes)
+            byte = static_cast<char>(Between(0, 255));
+        for (std::size_t at = 0; (at = bytes.find('\n', at)) != std::string::npos; ++at) {
+            if (at + 1 < bytes.size() && bytes[at + 1] == 'R')
+                bytes[at + 1] = 'r';
+        }
+        if (!bytes.empty() && bytes[0] == 'R')
+            bytes[0] = 'r';
+        return bytes + "\n";
+    }
+
+    std::string HugeLine()
+    {
+        // Mostly a few MiB; now and then over the framer's 8 MiB limit.
+        const std::size_t size = Chance(15) ? (9u << 20) : static_cast<std::size_t>(Between(1, 6)) << 20;
+        switch (Between(0, 2)) {
+        case 0:
+            return std::string(size, 'Z') + "\n";
+        case 1:
+            return "RECT|1|2|300|200|255|0|255|" + std::string(size, '7') + "\n";
+        default:
+            return "RECT|" + std::string(size, '1') + "|2|300|200|255|0|255\n";
+        }
+    }
+
+    // Writes text in pieces cut at random points, with short gaps between them.
+    void SendSplit(const std::string& text)
+    {
+        std::size_t done = 0;
+        while (done < text.size()) {
+            const std::size_t piece =
+                std::min<std::size_t>(text.size() - done, static_cast<std::size_t>(Between(1, 64)));
+            Send(text.substr(done, piece));
+            done += piece;
+            if (Chance(20))
+                SleepMs(Between(0, 30));
+        }
+    }
+
+    void AnswerWildly()
+    {
+        const int actions = Between(0, 6);
+        for (int i = 0; i < actions; ++i) {
+            switch (Between(0, 9)) {
+            case 0:
+            case 1: {
+                std::string rects;
+                for (int n = Between(1, 20); n > 0; --n)
+                    rects += GoodRect();
+                Send(rects);
+                break;
+            }
+            case 2:
+                Send(BadLine());
+                break;
+            case 3:
+                Send(Junk());
+                break;
+            case 4:
+                if (Chance(15))
+                    Send(HugeLine());
+                break;
+            case 5: { // a burst
+                std::string rects;
+                for (int n = Between(500, 5000); n > 0; --n)
+                    rects += GoodRect();
+                Send(rects);
+                break;
+            }
+            case 6:
+                SendSplit(GoodRect() + BadLine() + GoodRect());
+                break;
+            case 7: { // protocol words out of place
+                const char* words[] = {"READY\n", "STARTED\n", "END_FRAME\n", "LOG|Info|chaos\n",
+                                       "ERROR|chaos|out of place\n"};
+                Send(words[Between(0, 4)]);
+                break;
+            }
+            case 8: { // output while not reading input
+                const auto pauseEnd =
+                    std::chrono::steady_clock::now() + std::chrono::milliseconds(Between(0, 400));
+                while (std::chrono::steady_clock::now() < pauseEnd) {
+                    Send(Chance(50) ? GoodRect() : "END_FRAME\n");
+                    SleepMs(Between(0, 20));
+                }
+                break;
+            }
+            default:
+                SleepMs(Between(0, 400));
+                break; // a plain pause in reading
+            }
+        }
+        // Around the frame limit, now and then well past it, now and then never.
+        SleepMs(Chance(50) ? Between(150, 250) : Between(0, 250));
+        if (Chance(90))
+            SendSplit("END_FRAME\n");
+    }
+};
 } // namespace
 
 // Descriptors above 2 that were open when the peer started.
@@ -172,6 +424,13 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "peer says hello on stderr\n");
     std::fflush(stderr);
 
+    if (behaviour == "Stubborn")
+        Stubborn(delayMs);
+    if (behaviour == "Chaos") {
+        const unsigned seed = static_cast<unsigned>(EnvInt("PEER_SEED", 1));
+        Record("SEED|" + std::to_string(seed));
+        Chaos(seed).Run();
+    }
     if (behaviour == "DieAtStart") {
         Send("peer could not load the game\n");
         Exit(EnvInt("PEER_EXIT_CODE", 3));

@@ -105,7 +105,6 @@ void IgnoreBrokenPipes()
     (void)ignored;
 }
 
-
 #ifndef CLOSE_RANGE_CLOEXEC
 #define CLOSE_RANGE_CLOEXEC (1U << 2)
 #endif
@@ -123,8 +122,8 @@ std::vector<std::string> ProgramCandidates(const std::string& program)
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = entries.find(':', start);
-        const std::string_view entry =
-            std::string_view(entries).substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string_view entry = std::string_view(entries).substr(
+            start, end == std::string::npos ? std::string::npos : end - start);
         // An empty entry is the working folder.
         std::string candidate(entry.empty() ? std::string_view(".") : entry);
         candidate.append(1, '/').append(program);
@@ -187,8 +186,8 @@ struct ChildSetup {
     // dup2 clears close-on-exec on the copies, so only fds 0, 1 and 2 survive.
     if (dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(out, STDERR_FILENO) < 0)
         ReportAndExit(report, errno);
-    // Descriptors that libraries opened without close-on-exec (a display
-    // connection, say) are none of the child's business.
+        // Descriptors that libraries opened without close-on-exec (a display
+        // connection, say) are none of the child's business.
 #ifdef SYS_close_range
     const bool marked = syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) == 0;
 #else
@@ -296,8 +295,8 @@ bool ChildProcess::Start(const std::vector<std::string>& arguments,
     if (pipe2(reportPipe, O_CLOEXEC) != 0)
         return fail(StartError::Launch);
 
-    const ChildSetup setup{inPipe[0],      outPipe[1],          reportPipe[1], getpid(), candidates,
-                           argv.data(),    workingFolder.c_str(), OpenDescriptorLimit()};
+    const ChildSetup setup{inPipe[0],  outPipe[1],  reportPipe[1],         getpid(),
+                           candidates, argv.data(), workingFolder.c_str(), OpenDescriptorLimit()};
 
     // Every signal stays blocked from fork to the child's own reset, so no
     // handler of the engine ever runs in the child.
