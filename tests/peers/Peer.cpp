@@ -192,6 +192,7 @@ class Chaos {
         SendSplit("READY\n");
         std::string pending;
         char buffer[65536];
+        int frames = 0;
         for (;;) {
             const bool chaotic = std::chrono::steady_clock::now() < until;
             struct pollfd input {
@@ -214,6 +215,7 @@ class Chaos {
                         SleepMs(Between(0, 250));
                     Send("STARTED\n");
                 } else if (line.rfind("FRAME|", 0) == 0) {
+                    Record("ANSWER|" + std::to_string(++frames));
                     if (chaotic)
                         AnswerWildly();
                     else

@@ -153,6 +153,18 @@ struct ChildSetup {
     int descriptorLimit;
 };
 
+// Descriptors that libraries opened without close-on-exec (a display
+// connection, say) are none of the child's business. Async-signal-safe.
+void MarkInheritedCloseOnExec(int descriptorLimit)
+{
+#ifdef SYS_close_range
+    if (syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) == 0)
+        return;
+#endif
+    for (int fd = 3; fd < descriptorLimit; ++fd)
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
 [[noreturn]] void ReportAndExit(int report, int code)
 {
     ssize_t written;
@@ -186,17 +198,7 @@ struct ChildSetup {
     // dup2 clears close-on-exec on the copies, so only fds 0, 1 and 2 survive.
     if (dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(out, STDERR_FILENO) < 0)
         ReportAndExit(report, errno);
-        // Descriptors that libraries opened without close-on-exec (a display
-        // connection, say) are none of the child's business.
-#ifdef SYS_close_range
-    const bool marked = syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) == 0;
-#else
-    const bool marked = false;
-#endif
-    if (!marked) {
-        for (int fd = 3; fd < setup.descriptorLimit; ++fd)
-            fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
+    MarkInheritedCloseOnExec(setup.descriptorLimit);
     if (chdir(setup.workingFolder) != 0)
         ReportAndExit(report, errno);
 
