@@ -61,17 +61,18 @@ void BM_HandleLineRects(benchmark::State& state)
 }
 BENCHMARK(BM_HandleLineRects);
 
-// The receive buffer filled in 64 KiB reads and drained line by line.
+// The receive buffer filled in reads of the given size (64 KiB as the engine
+// reads, 512 bytes as small pipe reads come) and drained line by line.
 void BM_LineFraming(benchmark::State& state)
 {
     const std::string stream = RectStream(static_cast<std::size_t>(state.range(0)) << 20);
-    constexpr std::size_t kRead = 64 * 1024;
+    const auto readSize = static_cast<std::size_t>(state.range(1));
     for (auto _ : state) {
         LineFramer framer;
         std::size_t lines = 0;
         std::string_view line;
-        for (std::size_t at = 0; at < stream.size(); at += kRead) {
-            framer.Append(std::string_view(stream).substr(at, kRead));
+        for (std::size_t at = 0; at < stream.size(); at += readSize) {
+            framer.Append(std::string_view(stream).substr(at, readSize));
             while (framer.NextLine(line))
                 ++lines;
         }
@@ -79,27 +80,13 @@ void BM_LineFraming(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(stream.size()));
 }
-BENCHMARK(BM_LineFraming)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
-
-// The same buffer as it arrives from a pipe: 512-byte pieces.
-void BM_LineFramingSmallReads(benchmark::State& state)
-{
-    const std::string stream = RectStream(static_cast<std::size_t>(state.range(0)) << 20);
-    constexpr std::size_t kRead = 512;
-    for (auto _ : state) {
-        LineFramer framer;
-        std::size_t lines = 0;
-        std::string_view line;
-        for (std::size_t at = 0; at < stream.size(); at += kRead) {
-            framer.Append(std::string_view(stream).substr(at, kRead));
-            while (framer.NextLine(line))
-                ++lines;
-        }
-        benchmark::DoNotOptimize(lines);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(stream.size()));
-}
-BENCHMARK(BM_LineFramingSmallReads)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineFraming)
+    ->ArgNames({"MiB", "read"})
+    ->Args({1, 64 * 1024})
+    ->Args({16, 64 * 1024})
+    ->Args({1, 512})
+    ->Args({16, 512})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_FormatPressedKeys(benchmark::State& state)
 {

@@ -5,20 +5,10 @@
 #   bench/soak.sh [build folder] [frames]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/xvfb.sh
 build=${1:-build}
 frames=${2:-100000}
-xvfb_pid=
-if [[ -z "${DISPLAY:-}" ]]; then
-  for n in $(seq 230 260); do
-    if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then
-      Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-      xvfb_pid=$!
-      export DISPLAY=":$n"
-      for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.1; done
-      break
-    fi
-  done
-fi
+start_private_xvfb 230
 trap '[[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
 for project in samples/BasicGame samples/RectBench; do
   echo "== $project, $frames frames"

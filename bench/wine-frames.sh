@@ -11,6 +11,7 @@
 # Frames are counted from the peer's record of the FRAME lines it received.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/xvfb.sh
 root=$PWD
 seconds=${1:-5}
 winbuild=$root/build-windows/build
@@ -21,23 +22,13 @@ export WINEPREFIX=$root/build-windows/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES
 
 [[ -x $winbuild/vantorel.exe ]] || { echo "run scripts/windows.sh first" >&2; exit 1; }
 
-xvfb_pid=
+
 cleanup() {
   wineserver -k 2>/dev/null || true
   [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
-if [[ -z "${DISPLAY:-}" ]]; then
-  for n in $(seq 181 220); do
-    if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then
-      Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-      xvfb_pid=$!
-      export DISPLAY=":$n"
-      for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.1; done
-      break
-    fi
-  done
-fi
+start_private_xvfb 181
 [[ -f $WINEPREFIX/system.reg ]] || timeout 180 wineboot -i >/dev/null 2>&1
 wineserver -p 60 || true
 

@@ -4,19 +4,9 @@
 # asked to close (as a window manager's close button does).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/xvfb.sh
 
-xvfb_pid=
-if [[ -z "${DISPLAY:-}" ]]; then
-  for n in $(seq 190 220); do
-    if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then
-      Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-      xvfb_pid=$!
-      export DISPLAY=":$n"
-      for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.1; done
-      break
-    fi
-  done
-fi
+start_private_xvfb 190
 run_pid=
 cleanup() {
   [[ -n "$run_pid" ]] && kill "$run_pid" 2>/dev/null || true

@@ -6,6 +6,7 @@
 # Every step has a time limit; the prefix's Wine processes are ended at exit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/xvfb.sh
 root=$PWD
 build=$root/build-windows/build
 export WINEPREFIX=$root/build-windows/wineprefix
@@ -19,24 +20,14 @@ for tool in wine wineserver xdotool import python3; do
   command -v "$tool" >/dev/null || { echo "test-windows.sh: $tool is missing" >&2; exit 1; }
 done
 
-xvfb_pid=
+
 cleanup() {
   wineserver -k 2>/dev/null || true
   [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
 
-if [[ -z "${DISPLAY:-}" ]]; then
-  for n in $(seq 140 180); do
-    if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then
-      Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-      xvfb_pid=$!
-      export DISPLAY=":$n"
-      for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.1; done
-      break
-    fi
-  done
-fi
+start_private_xvfb 140
 
 if [[ ! -f $WINEPREFIX/system.reg ]]; then
   echo "test-windows.sh: making the Wine prefix $WINEPREFIX"
