@@ -112,9 +112,9 @@ internal static class Program
 
     /// <summary>
     /// The host's own work per frame, in this process: the FRAME line read and parsed, the keys,
-    /// the game's update with its FillRect calls, every RECT line formatted and the one write (to a
+    /// the game's update with its FillRect calls, every RECT line formatted and written (to a
     /// sink that drops the bytes, so neither pipe nor reader is in the figure). The sink stamps the
-    /// time of each write; one frame is the time from one write to the next.
+    /// time of each write that ends an answer; one frame is the time from one such write to the next.
     /// </summary>
     private static void InProcessFrames(string folder, string assembly)
     {
@@ -151,7 +151,7 @@ internal static class Program
         frames.Sort();
         Print("host.in_process_frame_us.10000_rects.median", Median(frames));
         Print("host.in_process_frame_us.10000_rects.p90", frames[(int)(frames.Count * 0.9)]);
-        Print("host.in_process_writes", sink.Stamps.Count);
+        Print("host.in_process_answers", sink.Writes);
         Print("host.bytes_per_frame", sink.LastWrite);
     }
 
@@ -327,10 +327,27 @@ internal static class Program
         {
         }
 
+        /// <summary>Bytes of the last whole answer (a frame, or START's).</summary>
+        private int pending;
+
+        /// <summary>
+        /// A large frame arrives in several writes; only the one that ends the answer (with
+        /// END_FRAME or STARTED) closes a frame.
+        /// </summary>
         public override void Write(byte[] buffer, int offset, int count)
         {
-            Stamps.Add(Stopwatch.GetTimestamp());
-            LastWrite = count;
+            pending += count;
+            ReadOnlySpan<byte> written = buffer.AsSpan(offset, count);
+            if (written.EndsWith("END_FRAME\n"u8) || written.EndsWith("STARTED\n"u8))
+            {
+                Stamps.Add(Stopwatch.GetTimestamp());
+                LastWrite = pending;
+                pending = 0;
+                Writes++;
+            }
         }
+
+        /// <summary>Frames answered.</summary>
+        public int Writes { get; private set; }
     }
 }
