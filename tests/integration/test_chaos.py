@@ -20,9 +20,10 @@ CLOSE_WITHIN = 1.0
 # The colours of the peer's good rectangles (kChaosPalette in Peer.cpp).
 PALETTE = {(200, 40, 40), (40, 200, 40), (40, 90, 220), (230, 200, 30)}
 PARALLEL = max(1, min(5, (os.cpu_count() or 1) // 3))
-# Without a window manager every window opens at the same place, and a shot
-# of a covered window shows what covers it; so each run at once gets its own
-# place along the top of the screen.
+# Without a window manager every window opens at the top left, and a shot of
+# a covered window shows what covers it; so each run at once gets its own
+# place along the bottom of the screen, away from other tests' windows, and
+# is raised before each shot.
 PLACES = queue.Queue()
 for _place in range(PARALLEL):
     PLACES.put(_place)
@@ -51,13 +52,17 @@ class Chaos(EngineTest):
             run.find_window()
         except AssertionError as failure:
             return [str(failure)], 0
-        subprocess.run(["xdotool", "windowmove", run.window, str(place * 340), "0"], check=True, timeout=10)
+        screen = subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True, text=True,
+                                check=True, timeout=10).stdout.split()
+        x, y = int(screen[0]) - 340 * (place + 1), int(screen[1]) - 260
+        subprocess.run(["xdotool", "windowmove", run.window, str(max(0, x)), str(max(0, y))], check=True, timeout=10)
         problems = []
         drawn = 0
         # A moment inside the chaos, or just after it.
         close_at = time.monotonic() + choice.uniform(0.0, CHAOS_MS / 1000 + 0.5)
         while time.monotonic() < close_at - 0.3 and run.running():
             try:
+                subprocess.run(["xdotool", "windowraise", run.window], check=True, timeout=10)
                 seen = colours(screenshot(run.window))
             except Exception:  # the window may be going away; the exit checks below say why
                 break
