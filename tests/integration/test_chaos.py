@@ -74,7 +74,7 @@ class Chaos(EngineTest):
                     problems.append(f"colours on screen that no good rectangle has: {sorted(stray)[:8]}")
                     break
                 drawn += bool(seen & PALETTE)
-            time.sleep(choice.uniform(0.0, 0.3))
+            time.sleep(choice.uniform(0.0, 0.1))
         time.sleep(max(0.0, close_at - time.monotonic()))
 
         if not run.running():

@@ -348,9 +348,13 @@ class Chaos {
                 Send(rects);
                 break;
             }
-            case 2:
-                Send(BadLine());
+            case 2: {
+                std::string lines;
+                for (int n = Between(1, 8); n > 0; --n)
+                    lines += Chance(50) ? BadLine() : GoodRect();
+                Send(lines);
                 break;
+            }
             case 3:
                 Send(Junk());
                 break;
