@@ -65,11 +65,7 @@ int main(int argc, char** argv)
     if (!window.Create(config.window.width, config.window.height, config.window.title) ||
         !renderer.Initialize(window))
         return 1;
-    ScriptHostConfig scriptConfig;
-    scriptConfig.projectRoot = config.projectRoot;
-    scriptConfig.assemblyPath = config.assemblyPath;
-    scriptConfig.scriptHostPath = ResolveScriptHostPath(config.projectRoot);
-    scriptConfig.mainClass = config.mainClass;
+    const ScriptHostConfig scriptConfig = MakeScriptHostConfig(config);
     ScriptHost scriptHost;
     if (!scriptHost.Start(scriptConfig))
         return 1;

@@ -28,11 +28,7 @@ int Application::Run(const std::filesystem::path& projectFolder)
     if (!renderer.Initialize(window))
         return 1;
 
-    ScriptHostConfig scriptConfig;
-    scriptConfig.projectRoot = config.projectRoot;
-    scriptConfig.assemblyPath = config.assemblyPath;
-    scriptConfig.scriptHostPath = ResolveScriptHostPath(config.projectRoot);
-    scriptConfig.mainClass = config.mainClass;
+    const ScriptHostConfig scriptConfig = MakeScriptHostConfig(config);
 
     if (!FileExists(scriptConfig.scriptHostPath)) {
         LogError("Script host was not found: " + PathToString(scriptConfig.scriptHostPath));

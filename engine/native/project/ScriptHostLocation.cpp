@@ -28,4 +28,14 @@ std::filesystem::path ResolveScriptHostPath(const std::filesystem::path& project
     return candidateFromCurrent;
 }
 
+ScriptHostConfig MakeScriptHostConfig(const ProjectConfig& config)
+{
+    ScriptHostConfig scriptConfig;
+    scriptConfig.projectRoot = config.projectRoot;
+    scriptConfig.assemblyPath = config.assemblyPath;
+    scriptConfig.scriptHostPath = ResolveScriptHostPath(config.projectRoot);
+    scriptConfig.mainClass = config.mainClass;
+    return scriptConfig;
+}
+
 } // namespace Vantorel
