@@ -67,8 +67,9 @@ class Workspace:
     <root>/game holds project.json and the game assembly file."""
 
     def __init__(self, test, main_class="Normal", title=None, width=160, height=120,
-                 with_script_host=True, with_assembly=True, project_json=None, game_folder="game"):
-        self.root = Path(tempfile.mkdtemp(prefix="vantorel-it-"))
+                 with_script_host=True, with_assembly=True, project_json=None, game_folder="game",
+                 root_name="vantorel-it-", main_assembly="Game.dll"):
+        self.root = Path(tempfile.mkdtemp(prefix=root_name))
         test.addCleanup(shutil.rmtree, self.root, True)
         self.title = title or unique_title(test.id().split(".")[-1])
         self.game = self.root / game_folder
@@ -83,8 +84,8 @@ class Workspace:
         if project_json is None:
             project_json = (
                 '{ "name": "ItGame", "title": "%s", "width": %d, "height": %d,\n'
-                '  "mainClass": "%s", "mainAssembly": "Game.dll" }\n'
-                % (self.title, width, height, main_class))
+                '  "mainClass": "%s", "mainAssembly": "%s" }\n'
+                % (self.title, width, height, main_class, main_assembly))
         if project_json is not False:
             (self.game / "project.json").write_bytes(project_json.encode("utf-8"))
         self.peer_log = self.root / "peer.log"
@@ -205,7 +206,7 @@ class Run:
 def screenshot(window):
     """The window's client area as (width, height, bytes of RGB rows)."""
     data = subprocess.run(["import", "-window", window, "-depth", "8", "ppm:-"], capture_output=True,
-                          check=True, timeout=20).stdout
+                          check=True, timeout=30).stdout
     match = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
     width, height = int(match.group(1)), int(match.group(2))
     return width, height, data[match.end():]

@@ -9,74 +9,42 @@ that outlives its bound is killed and the test fails.
 
 import os
 import re
-import shutil
 import subprocess
-import tempfile
-import time
+import sys
 import unittest
-import uuid
 from pathlib import Path
 
 import xclose
+
+# The project tree, its stand-ins and the screen helpers are those of the Linux
+# integration tests; only the engine, its paths and its waits differ here.
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "integration"))
+from harness import (BACKGROUND, SCRIPT_HOST_FILE, SCRIPT_HOST_FOLDER, pixel, screenshot,  # noqa: E402
+                     unique_title, wait_until)
+from harness import Workspace as LinuxWorkspace  # noqa: E402
+
 
 BUILD = Path(os.environ.get("VANTOREL_WIN_BUILD", ""))
 ENGINE = BUILD / "vantorel.exe"
 PEER_ROOT = BUILD / "peer-root"
 
-SCRIPT_HOST_FOLDER = Path("engine/csharp/ScriptHost/bin/Debug/net8.0")
-SCRIPT_HOST_FILE = "Vantorel.ScriptHost.dll"
-BACKGROUND = (18, 20, 26)
 
 # Generous bounds: Wine starts slowly on a loaded CI machine.
 WINDOW_WAIT = 40.0
 EXIT_WAIT = 40.0
 
 
+class Workspace(LinuxWorkspace):
+    """The Linux tests' project tree, in a temporary folder named for Wine."""
+
+    def __init__(self, test, **options):
+        options.setdefault("root_name", "vantorel-wine-")
+        super().__init__(test, **options)
+
+
 def winpath(path):
     """The Windows form of a Linux path, through Wine's Z: drive (the root)."""
     return "Z:" + str(path).replace("/", "\\")
-
-
-def unique_title(prefix):
-    return f"{prefix}-{uuid.uuid4().hex[:10]}"
-
-
-def wait_until(predicate, timeout, interval=0.05):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value or time.monotonic() >= deadline:
-            return value
-        time.sleep(interval)
-
-
-class Workspace:
-    """<root>/engine/csharp/ScriptHost/bin/Debug/net8.0 holds a stand-in script
-    host file (found from the working folder, <root>), <root>/<game> holds
-    project.json and the game assembly file."""
-
-    def __init__(self, test, main_class="Normal", title=None, width=160, height=120, with_script_host=True,
-                 with_assembly=True, project_json=None, game_folder="game", root_name="vantorel-wine-",
-                 main_assembly="Game.dll"):
-        self.root = Path(tempfile.mkdtemp(prefix=root_name))
-        test.addCleanup(shutil.rmtree, self.root, True)
-        self.title = title or unique_title(test.id().split(".")[-1])
-        self.game = self.root / game_folder
-        self.game.mkdir(parents=True)
-        self.script_host = self.root / SCRIPT_HOST_FOLDER / SCRIPT_HOST_FILE
-        if with_script_host:
-            self.script_host.parent.mkdir(parents=True)
-            self.script_host.write_bytes(b"stand-in")
-        self.assembly = self.game / "Game.dll"
-        if with_assembly:
-            self.assembly.write_bytes(b"stand-in")
-        if project_json is None:
-            project_json = ('{ "name": "ItGame", "title": "%s", "width": %d, "height": %d,\n'
-                            '  "mainClass": "%s", "mainAssembly": "%s" }\n'
-                            % (self.title, width, height, main_class, main_assembly))
-        if project_json is not False:
-            (self.game / "project.json").write_bytes(project_json.encode("utf-8"))
-        self.peer_log = self.root / "peer.log"
 
 
 class Run:
@@ -175,20 +143,6 @@ class Run:
     def wait_for_stderr(self, text, timeout=WINDOW_WAIT):
         if not wait_until(lambda: text in self.stderr_lines(), timeout):
             self.test.fail(f"{text!r} never appeared on stderr\n{self.output()}")
-
-
-def screenshot(window):
-    """The window's client area as (width, height, RGB bytes)."""
-    data = subprocess.run(["import", "-window", window, "-depth", "8", "ppm:-"], capture_output=True, check=True,
-                          timeout=30).stdout
-    match = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
-    return int(match.group(1)), int(match.group(2)), data[match.end():]
-
-
-def pixel(shot, x, y):
-    width, _, rgb = shot
-    offset = (y * width + x) * 3
-    return tuple(rgb[offset:offset + 3])
 
 
 class WineTest(unittest.TestCase):
