@@ -178,13 +178,16 @@ class Run:
         if not wait_until(lambda: text in read() or not self.running() and text in read(), timeout):
             self.test.fail(f"{text!r} never appeared on {stream}\n{self.output()}")
 
-    # The peer's record of what it was given and what it received.
-    def peer_records(self):
+    # The peer's record of what it was given and what it received; empty
+    # until the peer has made its log file.
+    def peer_log_text(self):
         try:
-            text = self.workspace.peer_log.read_bytes().decode("utf-8", "replace")
+            return self.workspace.peer_log.read_bytes().decode("utf-8", "replace")
         except OSError:
-            return []
-        return [line.split("|", 1) for line in text.splitlines() if "|" in line]
+            return ""
+
+    def peer_records(self):
+        return [line.split("|", 1) for line in self.peer_log_text().splitlines() if "|" in line]
 
     def peer_values(self, kind):
         return [value for key, value in self.peer_records() if key == kind]

@@ -58,7 +58,7 @@ class MisbehavingPeers(EngineTest):
 
     def test_a_peer_that_stops_reading(self):
         run = self.run_peer("StopReading", frames=0)
-        self.assertTrue(wait_until(lambda: "STOPPED" in run.workspace.peer_log.read_text(), 20), run.output())
+        self.assertTrue(wait_until(lambda: "STOPPED" in run.peer_log_text(), 20), run.output())
         # The peer ends a frame every millisecond without reading: the engine's
         # writes soon find its input pipe full.
         wait_until(lambda: False, 1.5, 0.1)
