@@ -32,11 +32,12 @@ class ChildProcess {
 
     // Runs arguments[0] with the rest as its arguments (no shell, no quoting;
     // the texts are UTF-8, passed as bytes on POSIX and widened on Windows)
-    // in workingFolder, with the engine's environment. A program name without
-    // a folder is searched for on PATH. False with the failed step in error,
-    // and nothing left open.
+    // in workingFolder, with the engine's environment plus extraEnvironment
+    // ("NAME=value" entries, UTF-8; each replaces a variable of that name). A
+    // program name without a folder is searched for on PATH. False with the
+    // failed step in error, and nothing left open.
     bool Start(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder,
-               StartError& error);
+               StartError& error, const std::vector<std::string>& extraEnvironment = {});
 
     // True between a successful Start and Close.
     bool IsOpen() const;

@@ -135,6 +135,23 @@ std::vector<std::string> ProgramCandidates(const std::string& program)
     return candidates;
 }
 
+// The engine's environment with the entries of extra in place of the
+// variables they name; worked out before fork, like the candidates.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
+{
+    std::vector<std::string> entries;
+    const auto named = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+    for (char** item = environ; item != nullptr && *item != nullptr; ++item) {
+        const std::string_view entry(*item);
+        const bool replaced = std::any_of(extra.begin(), extra.end(),
+                                          [&](const std::string& added) { return named(added) == named(entry); });
+        if (!replaced)
+            entries.emplace_back(entry);
+    }
+    entries.insert(entries.end(), extra.begin(), extra.end());
+    return entries;
+}
+
 int OpenDescriptorLimit()
 {
     const long limit = sysconf(_SC_OPEN_MAX);
@@ -149,6 +166,7 @@ struct ChildSetup {
     pid_t parent;
     const std::vector<std::string>& candidates;
     char* const* argv;
+    char* const* envp;
     const char* workingFolder;
     int descriptorLimit;
 };
@@ -222,7 +240,7 @@ void MarkInheritedCloseOnExec(int descriptorLimit)
     int failure = ENOENT;
     bool denied = false;
     for (const std::string& candidate : setup.candidates) {
-        execve(candidate.c_str(), setup.argv, environ);
+        execve(candidate.c_str(), setup.argv, setup.envp);
         failure = errno;
         if (failure == EACCES)
             denied = true;
@@ -251,7 +269,8 @@ std::optional<int> ChildProcess::ExitCode() const
 }
 
 bool ChildProcess::Start(const std::vector<std::string>& arguments,
-                         const std::filesystem::path& workingFolder, StartError& error)
+                         const std::filesystem::path& workingFolder, StartError& error,
+                         const std::vector<std::string>& extraEnvironment)
 {
     Close();
     exitCode.reset();
@@ -290,6 +309,12 @@ bool ChildProcess::Start(const std::vector<std::string>& arguments,
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    const std::vector<std::string> environment = ChildEnvironment(extraEnvironment);
+    std::vector<char*> envp;
+    envp.reserve(environment.size() + 1);
+    for (const std::string& entry : environment)
+        envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
 
     // The child tells an exec failure through this pipe; a successful exec
     // closes it (close-on-exec) and the parent reads end of file.
@@ -298,7 +323,7 @@ bool ChildProcess::Start(const std::vector<std::string>& arguments,
         return fail(StartError::Launch);
 
     const ChildSetup setup{inPipe[0],  outPipe[1],  reportPipe[1],         getpid(),
-                           candidates, argv.data(), workingFolder.c_str(), OpenDescriptorLimit()};
+                           candidates, argv.data(), envp.data(), workingFolder.c_str(), OpenDescriptorLimit()};
 
     // Every signal stays blocked from fork to the child's own reset, so no
     // handler of the engine ever runs in the child.

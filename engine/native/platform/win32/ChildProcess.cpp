@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <cwchar>
+#include <string_view>
 #include <string>
 
 namespace Vantorel {
@@ -95,6 +97,41 @@ bool KeepFromChild(HANDLE engineEnd)
         return true;
     Win32::ReportFailure("SetHandleInformation", GetLastError());
     return false;
+}
+
+// The engine's environment block with the entries of extra in place of the
+// variables they name (names compare without case, as Windows does). Empty
+// when there is nothing to add: the child then inherits the block as it is.
+std::vector<wchar_t> ChildEnvironment(const std::vector<std::string>& extra)
+{
+    std::vector<wchar_t> block;
+    if (extra.empty())
+        return block;
+    std::vector<std::wstring> added;
+    for (const std::string& entry : extra)
+        added.push_back(Win32::WidenUtf8(entry));
+    const auto named = [](std::wstring_view entry) {
+        // A leading '=' belongs to the name (the hidden "=C:" entries).
+        return entry.substr(0, entry.find(L'=', 1));
+    };
+    const auto sameName = [&](std::wstring_view a, std::wstring_view b) {
+        const std::wstring_view left = named(a);
+        const std::wstring_view right = named(b);
+        return CompareStringOrdinal(left.data(), static_cast<int>(left.size()), right.data(),
+                                    static_cast<int>(right.size()), TRUE) == CSTR_EQUAL;
+    };
+    wchar_t* current = GetEnvironmentStringsW();
+    for (const wchar_t* item = current; item != nullptr && *item != L'\0'; item += std::wcslen(item) + 1) {
+        const std::wstring_view entry(item);
+        if (std::none_of(added.begin(), added.end(), [&](const std::wstring& a) { return sameName(a, entry); }))
+            block.insert(block.end(), item, item + entry.size() + 1);
+    }
+    if (current != nullptr)
+        FreeEnvironmentStringsW(current);
+    for (const std::wstring& entry : added)
+        block.insert(block.end(), entry.c_str(), entry.c_str() + entry.size() + 1);
+    block.push_back(L'\0');
+    return block;
 }
 
 // Everything the backend holds for one child. Kept in one place that never
@@ -224,7 +261,7 @@ std::optional<int> ChildProcess::ExitCode() const
 }
 
 bool ChildProcess::Start(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder,
-                         StartError& error)
+                         StartError& error, const std::vector<std::string>& extraEnvironment)
 {
     Close();
     exitCode.reset();
@@ -273,11 +310,14 @@ bool ChildProcess::Start(const std::vector<std::string>& arguments, const std::f
     std::vector<wchar_t> mutableCommand(command.begin(), command.end());
     mutableCommand.push_back(L'\0');
     const std::wstring folder = workingFolder.wstring();
+    std::vector<wchar_t> environment = ChildEnvironment(extraEnvironment);
 
     // No application name: the first quoted element names the program, and a
     // bare name is searched for as the system does (with .exe, on PATH).
-    const BOOL launched = CreateProcessW(nullptr, mutableCommand.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                                         nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &process);
+    const BOOL launched =
+        CreateProcessW(nullptr, mutableCommand.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
+                       environment.empty() ? nullptr : environment.data(), folder.empty() ? nullptr : folder.c_str(),
+                       &startup, &process);
     const DWORD launchError = GetLastError();
     // The child has its own copies now; the engine keeps only its two ends.
     CloseHandleIfOpen(childStdInRead);
