@@ -2,12 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace Vantorel;
 
 class KeyboardTest : public ::testing::Test {
 protected:
-    void SetUp() override { ReleaseAllKeys(); }
-    void TearDown() override { ReleaseAllKeys(); }
+    void SetUp() override
+    {
+        ReleaseAllKeys();
+        TakeFrameKeys();
+    }
+    void TearDown() override
+    {
+        ReleaseAllKeys();
+        TakeFrameKeys();
+    }
 };
 
 TEST_F(KeyboardTest, FormatListsDownKeysInCodeOrder)
@@ -64,4 +74,54 @@ TEST_F(KeyboardTest, ReleaseAllKeysClearsTheTable)
     EXPECT_FALSE(IsKeyDown(37));
     EXPECT_FALSE(IsKeyDown(16));
     EXPECT_EQ(FormatPressedKeys(), "");
+}
+
+// Each row: what happens to key 65 between two FRAME lines, then what the
+// next two FRAME lines carry.
+TEST_F(KeyboardTest, FrameKeysReportEveryPressOnce)
+{
+    struct Case {
+        const char* name;
+        std::vector<bool> events; // SetKeyDown(65, event) in order
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {
+        {"nothing", {}, "", ""},
+        {"held", {true}, "65", "65"},
+        {"tapped between two frames", {true, false}, "65", ""},
+        {"tapped twice", {true, false, true, false}, "65", ""},
+        {"released after being held", {false}, "", ""},
+        {"tapped, then held", {true, false, true}, "65", "65"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool down : c.events)
+            SetKeyDown(65, down);
+        EXPECT_EQ(TakeFrameKeys(), c.first);
+        EXPECT_EQ(TakeFrameKeys(), c.second);
+        SetKeyDown(65, false);
+        TakeFrameKeys();
+    }
+}
+
+TEST_F(KeyboardTest, TappedKeysJoinHeldOnesInCodeOrder)
+{
+    SetKeyDown(37, true);
+    SetKeyDown(90, true);
+    SetKeyDown(90, false);
+    SetKeyDown(16, true);
+    SetKeyDown(16, false);
+    EXPECT_EQ(FormatPressedKeys(), "37"); // what is down now, taps aside
+    EXPECT_EQ(TakeFrameKeys(), "16,37,90");
+    EXPECT_EQ(TakeFrameKeys(), "37");
+}
+
+TEST_F(KeyboardTest, APressSurvivesLosingTheFocus)
+{
+    SetKeyDown(32, true);
+    ReleaseAllKeys();
+    EXPECT_FALSE(IsKeyDown(32));
+    EXPECT_EQ(TakeFrameKeys(), "32");
+    EXPECT_EQ(TakeFrameKeys(), "");
 }

@@ -41,3 +41,64 @@ TEST(Log, MessageIsWrittenUnchanged)
         std::string("[Warn] \n[Info] two\nlines\n[Info] nul") + '\0' + "byte\n[Info]   padded  |bars|\n";
     EXPECT_EQ(capture.Out(), expected);
 }
+
+// Runs of identical lines, with the times pinned: what reaches the streams.
+class RepeatedLinesTest : public ::testing::Test {
+protected:
+    using Clock = RepeatedLines::Clock;
+    Clock::time_point At(int milliseconds) const { return t0 + std::chrono::milliseconds(milliseconds); }
+    const Clock::time_point t0 = Clock::now();
+    RepeatedLines lines;
+};
+
+TEST_F(RepeatedLinesTest, CopiesWithinASecondAreCountedAndToldOnceASecond)
+{
+    StreamCapture capture;
+    // 600 copies a second for 2.5 s: the line at 0 ms, copies from 1 ms on.
+    for (int i = 0; i < 1500; ++i)
+        lines.Write(LogLevel::Error, "Game.Update threw", At(i * 5 / 3));
+    const std::string twoSeconds = "[Error] Game.Update threw\n"
+                                   "[Error] (the last message repeated 600 times)\n"
+                                   "[Error] (the last message repeated 600 times)\n";
+    EXPECT_EQ(capture.Err(), twoSeconds);
+    lines.Flush(At(2500)); // not yet a second since the last count
+    EXPECT_EQ(capture.Err(), twoSeconds);
+    lines.Flush(At(3100)); // the run has stopped: its rest is still told
+    EXPECT_EQ(capture.Err(), twoSeconds + "[Error] (the last message repeated 299 times)\n");
+    lines.Flush(At(5000));
+    lines.End(At(5000));
+    EXPECT_EQ(capture.Err(), twoSeconds + "[Error] (the last message repeated 299 times)\n");
+    EXPECT_EQ(capture.Out(), "");
+}
+
+TEST_F(RepeatedLinesTest, ADifferentLineEndsTheRunAfterItsCount)
+{
+    StreamCapture capture;
+    lines.Write(LogLevel::Info, "tick", At(10));
+    lines.Write(LogLevel::Info, "tick", At(20));
+    lines.Write(LogLevel::Info, "tick", At(30));
+    lines.Write(LogLevel::Info, "tock", At(40));
+    lines.Write(LogLevel::Info, "tick", At(50)); // a new run: written again
+    lines.Write(LogLevel::Warn, "tick", At(60)); // another level is another line
+    lines.Write(LogLevel::Warn, "tick", At(70));
+    lines.Write(LogLevel::Error, "tick", At(80)); // and on the other stream
+    lines.Write(LogLevel::Error, "tick", At(90));
+    lines.End(At(100));
+    EXPECT_EQ(capture.Out(), "[Info] tick\n"
+                             "[Info] (the last message repeated 2 times)\n"
+                             "[Info] tock\n"
+                             "[Info] tick\n"
+                             "[Warn] tick\n"
+                             "[Warn] (the last message repeated 1 time)\n");
+    EXPECT_EQ(capture.Err(), "[Error] tick\n[Error] (the last message repeated 1 time)\n");
+}
+
+TEST_F(RepeatedLinesTest, ACopyMoreThanASecondAfterThePreviousIsWrittenAgain)
+{
+    StreamCapture capture;
+    lines.Write(LogLevel::Warn, "slow", At(0));
+    lines.Write(LogLevel::Warn, "slow", At(1500));
+    lines.Write(LogLevel::Warn, "slow", At(3000));
+    lines.End(At(3000));
+    EXPECT_EQ(capture.Out(), "[Warn] slow\n[Warn] slow\n[Warn] slow\n");
+}

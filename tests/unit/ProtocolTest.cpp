@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <locale>
+#include <vector>
 
 using namespace Vantorel;
 
@@ -369,4 +370,80 @@ TEST(ParseRectLine, QuickPathAgreesWithFieldByFieldConversion)
             ASSERT_EQ(std::signbit(got->x), std::signbit(expected->x)) << line;
         }
     }
+}
+
+TEST(Negotiation, OfferNamesTheLevelAndTheFeatures)
+{
+    EXPECT_EQ(FormatProtocolOffer(kEngineFeatures), "2:quit");
+    EXPECT_EQ(FormatProtocolOffer(0), "2:");
+}
+
+// Each row: the lines a host sends in order, what the engine offered, and
+// what it then understands; lines it does not take are the base protocol's
+// "other" lines, logged as info.
+TEST(Negotiation, AnswersCountOnlyBeforeReadyAndOnlyForWhatWasOffered)
+{
+    struct Case {
+        const char* name;
+        FeatureSet offered;
+        std::vector<std::string_view> lines;
+        bool answered;
+        FeatureSet agreed;
+        bool quit;
+        std::string out;
+    };
+    const FeatureSet quit = Bit(Feature::Quit);
+    const Case cases[] = {
+        {"agreed, then QUIT", quit, {"PROTOCOL|2|quit", "READY", "QUIT"}, true, quit, true, ""},
+        {"an empty list agrees to nothing", quit, {"PROTOCOL|2|", "READY", "QUIT"}, true, 0, false,
+         "[Info] [ScriptHost] QUIT\n"},
+        {"unknown names are left out", quit, {"PROTOCOL|2|mouse,quit,,x", "READY", "QUIT"}, true, quit, true, ""},
+        {"nothing offered: the answer is another line", 0, {"PROTOCOL|2|quit", "QUIT"}, false, 0, false,
+         "[Info] [ScriptHost] PROTOCOL|2|quit\n[Info] [ScriptHost] QUIT\n"},
+        {"after READY it is too late", quit, {"READY", "PROTOCOL|2|quit", "QUIT"}, false, 0, false,
+         "[Info] [ScriptHost] PROTOCOL|2|quit\n[Info] [ScriptHost] QUIT\n"},
+        {"a second answer changes nothing", quit, {"PROTOCOL|2|", "PROTOCOL|2|quit", "QUIT"}, true, 0, false,
+         "[Info] [ScriptHost] PROTOCOL|2|quit\n[Info] [ScriptHost] QUIT\n"},
+        {"another level", quit, {"PROTOCOL|3|quit", "QUIT"}, false, 0, false,
+         "[Info] [ScriptHost] PROTOCOL|3|quit\n[Info] [ScriptHost] QUIT\n"},
+        {"no feature field", quit, {"PROTOCOL|2"}, false, 0, false, "[Info] [ScriptHost] PROTOCOL|2\n"},
+        {"QUIT must be the whole line", quit, {"PROTOCOL|2|quit", "QUIT ", "quit"}, true, quit, false,
+         "[Info] [ScriptHost] QUIT \n[Info] [ScriptHost] quit\n"},
+        {"no answer: a base host", quit, {"READY", "QUIT"}, false, 0, false, "[Info] [ScriptHost] QUIT\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProtocolState state;
+        state.offered = c.offered;
+        StreamCapture capture;
+        for (const std::string_view line : c.lines)
+            HandleLine(state, line);
+        EXPECT_EQ(state.answered, c.answered);
+        EXPECT_EQ(state.agreed, c.agreed);
+        EXPECT_EQ(state.quitRequested, c.quit);
+        EXPECT_EQ(capture.Out(), c.out);
+        EXPECT_EQ(capture.Err(), "");
+        EXPECT_TRUE(state.drawList.empty());
+    }
+}
+
+TEST(HandleLine, AFrameKeepsAtMostItsLimitOfRectangles)
+{
+    ProtocolState state;
+    state.drawList.resize(kMaxFrameRects - 1);
+    HandleLine(state, "RECT|1|2|3|4|5|6|7");
+    HandleLine(state, "RECT|9|9|9|9|9|9|9");
+    ASSERT_EQ(state.drawList.size(), kMaxFrameRects);
+    EXPECT_EQ(state.drawList.back().x, 1.0f);
+}
+
+TEST(HandleLine, AGameThatRepeatsItselfIsCounted)
+{
+    ProtocolState state;
+    StreamCapture capture;
+    for (int i = 0; i < 50; ++i)
+        HandleLine(state, "ERROR|Game.Update threw");
+    HandleLine(state, "LOG|Info|next");
+    EXPECT_EQ(capture.Err(), "[Error] Game.Update threw\n[Error] (the last message repeated 49 times)\n");
+    EXPECT_EQ(capture.Out(), "[Info] next\n");
 }

@@ -46,11 +46,15 @@ int Application::Run(const std::filesystem::path& projectFolder)
     LogInfo("Running project: " + config.name);
 
     while (window.PumpMessages()) {
-        const float delta = clock.Tick();
+        // A late frame keeps its FRAME's time: the next delta covers it all.
+        const float delta = scriptHost.FrameDue() ? clock.Tick() : 0.0f;
         scriptHost.Update(delta);
         renderer.Clear(kBackground);
         renderer.DrawRects(scriptHost.DrawCommands());
         renderer.Present();
+        // Game.Quit: this frame is on screen; the rest is as for a close.
+        if (scriptHost.QuitRequested())
+            break;
         std::this_thread::sleep_for(kFramePause);
     }
 

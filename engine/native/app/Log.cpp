@@ -3,6 +3,11 @@
 #include <iostream>
 
 namespace Vantorel {
+namespace {
+
+constexpr RepeatedLines::Clock::duration kRepeatWindow = std::chrono::seconds(1);
+
+} // namespace
 
 void LogInfo(const std::string& message)
 {
@@ -18,6 +23,59 @@ void LogWarn(const std::string& message)
 void LogError(const std::string& message)
 {
     std::cerr << "[Error] " << message << std::endl;
+}
+
+void Log(LogLevel level, const std::string& message)
+{
+    switch (level) {
+    case LogLevel::Info:
+        LogInfo(message);
+        break;
+    case LogLevel::Warn:
+        LogWarn(message);
+        break;
+    case LogLevel::Error:
+        LogError(message);
+        break;
+    }
+}
+
+void RepeatedLines::Write(LogLevel lineLevel, const std::string& line, Clock::time_point now)
+{
+    if (any && lineLevel == level && line == message && now - lastSeen < kRepeatWindow) {
+        ++count;
+        lastSeen = now;
+        if (now - lastWritten >= kRepeatWindow)
+            WriteCount(now);
+        return;
+    }
+    WriteCount(now);
+    Log(lineLevel, line);
+    any = true;
+    level = lineLevel;
+    message = line;
+    lastSeen = now;
+    lastWritten = now;
+}
+
+void RepeatedLines::Flush(Clock::time_point now)
+{
+    if (count > 0 && now - lastWritten >= kRepeatWindow)
+        WriteCount(now);
+}
+
+void RepeatedLines::End(Clock::time_point now)
+{
+    WriteCount(now);
+}
+
+void RepeatedLines::WriteCount(Clock::time_point now)
+{
+    if (count == 0)
+        return;
+    Log(level, "(the last message repeated " + std::to_string(count) + (count == 1 ? " time)" : " times)"));
+    count = 0;
+    lastWritten = now;
 }
 
 } // namespace Vantorel

@@ -211,7 +211,7 @@ const char* SkipToBar(const char* p, const char* end)
     return p;
 }
 
-void HandleLogLine(std::string_view line)
+void HandleLogLine(RepeatedLines& log, std::string_view line)
 {
     constexpr std::size_t kLevelStart = 4; // after "LOG|"
     const std::size_t bar = line.find('|', kLevelStart);
@@ -220,11 +220,11 @@ void HandleLogLine(std::string_view line)
     const std::string_view level = line.substr(kLevelStart, bar - kLevelStart);
     const std::string message(line.substr(bar + 1));
     if (level == "Warn")
-        LogWarn(message);
+        log.Write(LogLevel::Warn, message);
     else if (level == "Error")
-        LogError(message);
+        log.Write(LogLevel::Error, message);
     else
-        LogInfo(message);
+        log.Write(LogLevel::Info, message);
 }
 
 } // namespace
@@ -282,12 +282,71 @@ std::optional<RectCommand> ParseRectLine(std::string_view line)
                        Color{channel(channels[0]), channel(channels[1]), channel(channels[2])}};
 }
 
+std::string FormatProtocolOffer(FeatureSet offered)
+{
+    std::string text = "2:";
+    bool first = true;
+    for (const FeatureName& entry : kFeatureNames) {
+        if ((offered & Bit(entry.feature)) == 0)
+            continue;
+        if (!first)
+            text += ',';
+        text += entry.name;
+        first = false;
+    }
+    return text;
+}
+
+std::optional<FeatureSet> ParseProtocolAnswer(std::string_view line, FeatureSet offered)
+{
+    constexpr std::string_view prefix = "PROTOCOL|2|";
+    if (line.substr(0, prefix.size()) != prefix)
+        return std::nullopt;
+    std::string_view names = line.substr(prefix.size());
+    FeatureSet taken = 0;
+    while (!names.empty()) {
+        const std::size_t comma = names.find(',');
+        const std::string_view name = names.substr(0, comma);
+        for (const FeatureName& entry : kFeatureNames) {
+            if (entry.name == name)
+                taken |= Bit(entry.feature);
+        }
+        names = comma == std::string_view::npos ? std::string_view() : names.substr(comma + 1);
+    }
+    return taken & offered;
+}
+
+namespace {
+
+// Second-level lines; false when the line is none that was negotiated, so it
+// is handled as the base protocol handles any other line.
+bool HandleNegotiatedLine(ProtocolState& state, std::string_view line)
+{
+    if (StartsWith(line, "PROTOCOL|")) {
+        if (state.ready || state.answered || state.offered == 0)
+            return false;
+        const std::optional<FeatureSet> agreed = ParseProtocolAnswer(line, state.offered);
+        if (!agreed)
+            return false;
+        state.answered = true;
+        state.agreed = *agreed;
+        return true;
+    }
+    if (line == "QUIT" && state.Agreed(Feature::Quit)) {
+        state.quitRequested = true;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void HandleLine(ProtocolState& state, std::string_view line)
 {
     // RECT lines are nearly all the traffic, so they are tested first; no line
     // can pass two of these tests, so the order changes no outcome.
     if (StartsWith(line, "RECT|")) {
-        if (const auto command = ParseRectLine(line))
+        if (const auto command = ParseRectLine(line); command && state.drawList.size() < kMaxFrameRects)
             state.drawList.push_back(*command);
     } else if (line == "READY") {
         state.ready = true;
@@ -296,11 +355,11 @@ void HandleLine(ProtocolState& state, std::string_view line)
     } else if (line == "END_FRAME") {
         state.frameEnded = true;
     } else if (StartsWith(line, "LOG|")) {
-        HandleLogLine(line);
+        HandleLogLine(state.log, line);
     } else if (StartsWith(line, "ERROR|")) {
-        LogError(std::string(line.substr(6)));
-    } else if (!line.empty()) {
-        LogInfo("[ScriptHost] " + std::string(line));
+        state.log.Write(LogLevel::Error, std::string(line.substr(6)));
+    } else if (!line.empty() && !HandleNegotiatedLine(state, line)) {
+        state.log.Write(LogLevel::Info, "[ScriptHost] " + std::string(line));
     }
 }
 

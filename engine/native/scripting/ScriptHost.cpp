@@ -21,6 +21,16 @@ void ScriptHost::Begin()
     process->Begin();
 }
 
+bool ScriptHost::FrameDue() const
+{
+    return process->FrameDue();
+}
+
+bool ScriptHost::QuitRequested() const
+{
+    return process->QuitRequested();
+}
+
 void ScriptHost::Update(float deltaSeconds)
 {
     process->Update(deltaSeconds);

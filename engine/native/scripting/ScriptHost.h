@@ -26,10 +26,16 @@ class ScriptHost {
     bool Start(const ScriptHostConfig& config);
     // Sends START and waits (bounded) for STARTED; the run goes on either way.
     void Begin();
-    // One frame's exchange; DrawCommands then holds this frame's rectangles.
+    // True when the next Update sends a FRAME (no frame is in flight); only
+    // then does the caller take a new delta, so the deltas add up to the time.
+    bool FrameDue() const;
+    // One frame's exchange, or, while the frame is late, a short wait for it;
+    // DrawCommands then holds the last complete frame's rectangles.
     void Update(float deltaSeconds);
     // Valid and unchanged until the next Update.
     const std::vector<RectCommand>& DrawCommands() const;
+    // True once the game asked to end; the run then closes as on a window close.
+    bool QuitRequested() const;
     // Ends the script host; a second call does nothing.
     void Shutdown();
 

@@ -6,6 +6,7 @@
 #include "scripting/DotnetHost.h"
 
 #include <array>
+#include <charconv>
 #include <system_error>
 
 namespace Vantorel {
@@ -15,6 +16,13 @@ constexpr std::chrono::milliseconds kReadyLimit{5000};
 constexpr std::chrono::milliseconds kStartedLimit{5000};
 constexpr std::chrono::milliseconds kFrameLimit{200};
 constexpr std::chrono::milliseconds kShutdownLimit{300};
+
+// While a frame is late the engine reads on in slices this long, so the
+// window is pumped and redrawn, and a close is seen, about 60 times a second.
+constexpr std::chrono::milliseconds kLateFrameSlice{16};
+
+// A frame unanswered this long is said to be stuck, once.
+constexpr std::chrono::seconds kStuckAfter{2};
 
 // One read step takes at most this much, so a child that writes without pause
 // returns control to the wait (and the frame loop) between steps.
@@ -48,8 +56,13 @@ bool ScriptHostProcess::Start(const ScriptHostConfig& config)
     // lost to the ANSI code page before the backend widens it.
     const std::vector<std::string> arguments{PathToString(dotnetHost), PathToString(config.scriptHostPath),
                                              PathToString(config.assemblyPath), config.mainClass};
+    // A host that knows the second level answers the offer before READY; one
+    // that does not never looks at the variable.
+    state.offered = kEngineFeatures;
+    const std::vector<std::string> environment{std::string(kProtocolVariable) + "=" +
+                                               FormatProtocolOffer(state.offered)};
     ChildProcess::StartError error = ChildProcess::StartError::None;
-    if (!child.Start(arguments, config.projectRoot, error)) {
+    if (!child.Start(arguments, config.projectRoot, error, environment)) {
         switch (error) {
         case ChildProcess::StartError::CreateStdIn:
             return Fail("Could not create stdin pipe.");
@@ -66,7 +79,7 @@ bool ScriptHostProcess::Start(const ScriptHostConfig& config)
         return Fail("Could not start .NET script host. Make sure dotnet is available on PATH.");
     }
 
-    WaitFor("READY", kReadyLimit);
+    WaitFor(Token::Ready, kReadyLimit);
     if (state.ready) {
         LogInfo("C# script host started.");
         return true;
@@ -77,19 +90,55 @@ bool ScriptHostProcess::Start(const ScriptHostConfig& config)
 void ScriptHostProcess::Begin()
 {
     WriteLine("START");
-    WaitFor("STARTED", kStartedLimit);
+    WaitFor(Token::Started, kStartedLimit);
 }
 
 void ScriptHostProcess::Update(float deltaSeconds)
 {
-    state.drawList.clear();
-    state.frameEnded = false;
-    if (!outputClosed && !hostExited) {
-        WriteLine(FormatFrameLine(deltaSeconds, FormatPressedKeys()));
-        WaitFor("END_FRAME", kFrameLimit);
+    if (!frameInFlight && !outputClosed && !hostExited) {
+        state.drawList.clear();
+        state.frameEnded = false;
+        WriteLine(FormatFrameLine(deltaSeconds, TakeFrameKeys()));
+        frameInFlight = true;
+        frameSentAt = Clock::now();
+        stuckReported = false;
+        WaitFor(Token::EndFrame, kFrameLimit);
+    } else if (frameInFlight) {
+        WaitFor(Token::EndFrame, kLateFrameSlice);
     }
-    if (outputClosed || hostExited)
+    if (frameInFlight && state.frameEnded)
+        EndFrame();
+    else if (frameInFlight)
+        ReportIfStuck();
+    if (outputClosed || hostExited) {
         ReportExitOnce();
+        frameInFlight = false;
+        shownList.clear();
+    }
+    state.log.Flush();
+}
+
+void ScriptHostProcess::EndFrame()
+{
+    frameInFlight = false;
+    // The old list's storage is reused by the next frame.
+    std::swap(shownList, state.drawList);
+    if (stuckReported) {
+        const std::chrono::duration<double> waited = Clock::now() - frameSentAt;
+        char seconds[32];
+        const auto [end, ec] = std::to_chars(seconds, seconds + sizeof seconds, waited.count(),
+                                             std::chars_format::fixed, 1);
+        (void)ec; // 32 bytes hold any duration this can be
+        state.log.Write(LogLevel::Info, "Game answered again after " + std::string(seconds, end) + " s.");
+    }
+}
+
+void ScriptHostProcess::ReportIfStuck()
+{
+    if (stuckReported || Clock::now() - frameSentAt < kStuckAfter)
+        return;
+    stuckReported = true;
+    state.log.Write(LogLevel::Warn, "Game has not finished its frame for 2 s (it may be stuck in Update).");
 }
 
 void ScriptHostProcess::Shutdown()
@@ -98,10 +147,31 @@ void ScriptHostProcess::Shutdown()
         return;
     if (!child.PollExit()) {
         WriteLine("SHUTDOWN");
-        child.WaitForExit(kShutdownLimit);
+        // The game's Shutdown hook may still log ("Bye"): its lines are shown.
+        const Clock::time_point deadline = Clock::now() + kShutdownLimit;
+        for (;;) {
+            ReadAvailable();
+            // Rectangles after SHUTDOWN are never drawn.
+            state.drawList.clear();
+            if (outputClosed && child.PollExit())
+                break;
+            const Clock::duration remaining = deadline - Clock::now();
+            if (remaining <= Clock::duration::zero())
+                break;
+            if (outputClosed) {
+                // Nothing more to read: only the exit is left to wait for.
+                child.WaitForExit(remaining);
+                break;
+            }
+            if (child.Wait(remaining, !pendingInput.empty()) && child.PollExit()) {
+                ReadAvailable();
+                break;
+            }
+        }
     }
     child.Close();
     pendingInput.clear();
+    state.log.End();
 }
 
 void ScriptHostProcess::WriteLine(std::string_view line)
@@ -148,20 +218,21 @@ void ScriptHostProcess::ReadAvailable()
     }
 }
 
-bool ScriptHostProcess::TokenSeen(std::string_view token) const
+bool ScriptHostProcess::TokenSeen(Token token) const
 {
-    if (token == "READY")
+    switch (token) {
+    case Token::Ready:
         return state.ready;
-    if (token == "STARTED")
+    case Token::Started:
         return state.started;
-    if (token == "END_FRAME")
+    case Token::EndFrame:
         return state.frameEnded;
+    }
     return false;
 }
 
-void ScriptHostProcess::WaitFor(std::string_view token, std::chrono::milliseconds limit)
+void ScriptHostProcess::WaitFor(Token token, std::chrono::milliseconds limit)
 {
-    using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     while (Clock::now() - start < limit) {
         ReadAvailable();
@@ -184,6 +255,7 @@ void ScriptHostProcess::WaitFor(std::string_view token, std::chrono::millisecond
 
 bool ScriptHostProcess::Fail(const std::string& message)
 {
+    state.log.End();
     LogError(message);
     Shutdown();
     return false;
@@ -194,7 +266,7 @@ void ScriptHostProcess::ReportExitOnce()
     if (exitReported || !child.IsOpen() || !child.PollExit())
         return;
     exitReported = true;
-    LogError("Script host exited unexpectedly (exit code " + std::to_string(*child.ExitCode()) + ").");
+    state.log.Write(LogLevel::Error, "Script host exited unexpectedly (exit code " + std::to_string(*child.ExitCode()) + ").");
 }
 
 } // namespace Vantorel

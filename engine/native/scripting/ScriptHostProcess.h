@@ -16,8 +16,15 @@ namespace Vantorel {
 // handshake, one FRAME / END_FRAME exchange per frame, and the shutdown.
 // Every wait is bounded by its limit and ends early when the awaited line
 // arrives, the child's output has ended or the child has exited.
+//
+// One frame is in flight at a time: a FRAME goes out only once the previous
+// one has ended, so a slow game is never handed frames it cannot keep up
+// with. While a frame is late the last complete frame stays on show.
 class ScriptHostProcess {
   public:
+    // The lines a wait can wait for.
+    enum class Token { Ready, Started, EndFrame };
+
     ScriptHostProcess() = default;
     // Shutdown(); throws nothing.
     ~ScriptHostProcess();
@@ -26,22 +33,36 @@ class ScriptHostProcess {
     ScriptHostProcess& operator=(const ScriptHostProcess&) = delete;
 
     // Starts "dotnet <scriptHostPath> <assemblyPath> <mainClass>" in the project
-    // root and waits up to 5000 ms for READY. False after one error line was
-    // logged and everything opened was closed again.
+    // root, offering the protocol's second level in its environment, and waits
+    // up to 5000 ms for READY. False after one error line was logged and
+    // everything opened was closed again.
     bool Start(const ScriptHostConfig& config);
 
     // Sends START and waits up to 5000 ms for STARTED; the outcome is not judged.
     void Begin();
 
-    // One frame: drops the previous rectangles, sends the FRAME line and reads
-    // until END_FRAME or 200 ms. Logs once when the script host has exited.
+    // True when no frame is in flight, so the next Update sends a FRAME; the
+    // caller then takes the delta since the previous FRAME.
+    bool FrameDue() const { return !frameInFlight; }
+
+    // When a frame is due: sends the FRAME line (the delta, the keys held or
+    // tapped since the last one) and reads until END_FRAME or 200 ms. When the
+    // frame is late: reads on for at most a short slice, so the window stays
+    // served; deltaSeconds is not used. Says once when the game has been stuck
+    // for 2 s, and when it answers again. Logs once when the script host has
+    // exited.
     void Update(float deltaSeconds);
 
-    // The rectangles of the current frame, in the order received.
-    const std::vector<RectCommand>& DrawCommands() const { return state.drawList; }
+    // The rectangles of the last complete frame, in the order received; the
+    // background alone once the script host has exited.
+    const std::vector<RectCommand>& DrawCommands() const { return shownList; }
 
-    // Sends SHUTDOWN, gives the child 300 ms to end, ends it if it still runs,
-    // reaps it and closes the pipes. Does nothing once closed.
+    // True once the game asked to end (QUIT, where negotiated).
+    bool QuitRequested() const { return state.quitRequested; }
+
+    // Sends SHUTDOWN and, for up to 300 ms, handles what the child still says
+    // (its last log lines) until it ends; then ends it if it still runs, reaps
+    // it and closes the pipes. Does nothing once closed.
     void Shutdown();
 
     // Queues one line (a line feed is added) and sends what the pipe takes now;
@@ -52,10 +73,9 @@ class ScriptHostProcess {
     // each complete line. Never blocks.
     void ReadAvailable();
 
-    // Reads until the token's flag ("READY", "STARTED", "END_FRAME") is set, the
-    // output has ended, the child has exited, or the limit passes; then one
-    // last read step.
-    void WaitFor(std::string_view token, std::chrono::milliseconds limit);
+    // Reads until the token's flag is set, the output has ended, the child has
+    // exited, or the limit passes; then one last read step.
+    void WaitFor(Token token, std::chrono::milliseconds limit);
 
     // Logs the message as an error, shuts down, returns false.
     bool Fail(const std::string& message);
@@ -63,9 +83,13 @@ class ScriptHostProcess {
     const ProtocolState& State() const { return state; }
 
   private:
-    bool TokenSeen(std::string_view token) const;
+    using Clock = std::chrono::steady_clock;
+
+    bool TokenSeen(Token token) const;
     void FlushInput();
     void ReportExitOnce();
+    void EndFrame();
+    void ReportIfStuck();
 
     ChildProcess child;
     LineFramer framer;
@@ -74,6 +98,11 @@ class ScriptHostProcess {
     bool outputClosed = false; // the child's output reached end of file
     bool hostExited = false;   // the child has ended (and was reaped)
     bool exitReported = false;
+
+    std::vector<RectCommand> shownList; // the last complete frame
+    bool frameInFlight = false;         // a FRAME was sent and has not ended
+    Clock::time_point frameSentAt{};
+    bool stuckReported = false;         // the 2 s warning for this frame was given
 };
 
 } // namespace Vantorel
