@@ -3,6 +3,7 @@ FRAME lines. Runs under a CTest resource lock: the X keyboard focus is one for
 the whole display."""
 
 import subprocess
+import time
 import unittest
 
 from harness import EngineTest, Run, Workspace, wait_until
@@ -21,10 +22,10 @@ def key_field(frame_line):
 
 
 class Keys(EngineTest):
-    def start(self):
+    def start(self, main_class="Normal", peer_env=None):
         # Made before the keys are pressed: a new window takes the focus.
-        workspace = Workspace(self)
-        run = Run(self, workspace)
+        workspace = Workspace(self, main_class=main_class)
+        run = Run(self, workspace, peer_env=peer_env)
         window = run.find_window()
         run.wait_for_frames(3)
         xdotool("windowfocus", "--sync", window)
@@ -102,6 +103,23 @@ class Keys(EngineTest):
         self.assertEqual(key_field(run.frames()[-1]), "16", "the right Shift is still held")
         xdotool("keyup", "Shift_R")
         self.wait_for_keys(run, "")
+        self.assertEqual(run.close_and_wait(), 0)
+
+    def test_taps_shorter_than_a_frame_each_reach_one_frame(self):
+        # Frames 150 ms apart; each tap is down and up within a few ms, between two FRAMEs.
+        run = self.start("LateFrames", {"PEER_DELAY_MS": "150"})
+        first = len(run.frames())
+        taps = 8
+        for _ in range(taps):
+            xdotool("key", "--delay", "0", "a")
+            time.sleep(0.4)
+        run.wait_for_frames(len(run.frames()) + 2)
+        fields = [key_field(frame) for frame in run.frames()[first:]]
+        self.assertEqual(set(fields), {"", "65"}, fields)
+        # Each tap shows in one FRAME (two, should it straddle a FRAME's sending) and is then released.
+        runs = sum(1 for i, field in enumerate(fields) if field == "65" and (i == 0 or fields[i - 1] != "65"))
+        self.assertEqual(runs, taps, fields)
+        self.assertLessEqual(fields.count("65"), 2 * taps, fields)
         self.assertEqual(run.close_and_wait(), 0)
 
     def test_losing_the_focus_releases_held_keys(self):
