@@ -1,8 +1,10 @@
 // A stand-in for the script host: a real process that speaks the line
-// protocol, built under the file name "dotnet" so the engine finds it through
-// DOTNET_ROOT. The engine starts it as
+// protocol over its standard streams, built as "dotnet" (Linux) or
+// "dotnet.exe" (Windows) in a folder of its own, so the engine finds it
+// through DOTNET_ROOT. The engine starts it as
 //   dotnet <script host dll> <game assembly> <main class>
-// and the main class picks the behaviour:
+// and the main class (its last argument) picks the behaviour; any other name
+// behaves as Normal:
 //   Normal       READY, STARTED on START, PEER_RECTS and END_FRAME per FRAME
 //   NoStarted    as Normal, but START is never answered
 //   ReadyAfter   READY only after PEER_DELAY_MS
@@ -26,61 +28,67 @@
 //   Bench        the reference scene of PEER_RECT_COUNT rectangles per frame;
 //                records MARK|100 and MARK|10000 as it answers those frames
 //                and, at SHUTDOWN, FRAMES|frames after the first|seconds
-// Everything it receives goes to the file PEER_LOG: ARG|i|value, CWD|path,
-// PID|n, FDS|descriptors above 2 it inherited, RECV|line, EXIT|code.
+//   Stuck        as Normal for PEER_FRAMES frames (default 3); the next FRAME
+//                gets "LOG|Info|entering the loop" at once, then, after
+//                PEER_DELAY_MS (default 2500), its answer; then as Normal
+//   Repeat       as Normal, with PEER_REPEAT (default 100) copies of
+//                "ERROR|the same error" in each answer; after PEER_FRAMES
+//                frames (default 0: never) one "LOG|Info|something else"
+//                instead, and no more errors
+//   Bye          as Normal; on SHUTDOWN sends "LOG|Info|Bye" and
+//                "ERROR|last words", waits PEER_DELAY_MS (default 0), exits 0
+//   Quitter      answers "PROTOCOL|2|quit" before READY when VANTOREL_PROTOCOL
+//                offers level 2 with the feature quit (PEER_PROTOCOL_LINE, when
+//                set, is sent instead, offered or not); then as Normal, and
+//                sends QUIT before the END_FRAME of frame PEER_FRAMES (default
+//                3), once, if it was offered or PEER_FORCE_QUIT=1
+//   Spawner      before READY starts a process of its own that sleeps 600 s
+//                (PEER_IGNORE_TERM=1: ignoring SIGTERM), records
+//                GRANDCHILD|pid, then as Normal
+//   Sleeper      sleeps the milliseconds given before the main class, then
+//                exits 0, recording nothing (the Spawner's process on Windows)
+// What it is given and receives goes to the file PEER_LOG, in UTF-8:
+// ARG|i|value, CWD|path, PID|n, FDS|descriptors above 2 it inherited (POSIX
+// only), ENV|VANTOREL_PROTOCOL|value or ENVUNSET|VANTOREL_PROTOCOL, RECV|line,
+// EXIT|code, and the records named above.
+//
+// Limits: on Windows there are no signals (PEER_SIGNAL raises the C runtime's,
+// PEER_IGNORE_TERM and Stubborn's ignoring do nothing), no inherited
+// descriptor list and no way to shrink the input pipe.
+#include "tests/peers/PeerSystem.h"
+
 #include "bench/frames/Scene.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <filesystem>
-#include <iostream>
-#include <poll.h>
 #include <random>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
+
+using PeerSystem::Send;
 
 namespace {
 
-FILE* recordFile = nullptr;
+bool recording = false;
 
 void Record(const std::string& text)
 {
-    if (recordFile == nullptr)
-        return;
-    std::fputs(text.c_str(), recordFile);
-    std::fputc('\n', recordFile);
-    std::fflush(recordFile);
-}
-
-// One write per call: a block of at most 4096 bytes reaches the pipe whole,
-// so lines from two threads never mix.
-void Send(const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t written = write(STDOUT_FILENO, text.data() + done, text.size() - done);
-        if (written <= 0)
-            std::_Exit(0); // the engine has gone
-        done += static_cast<std::size_t>(written);
-    }
+    if (recording)
+        PeerSystem::AppendRecord(text);
 }
 
 int EnvInt(const char* name, int fallback)
 {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0' ? std::atoi(value) : fallback;
+    const std::optional<std::string> value = PeerSystem::Env(name);
+    return value && !value->empty() ? std::atoi(value->c_str()) : fallback;
 }
 
 std::string EnvText(const char* name)
 {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
+    return PeerSystem::Env(name).value_or("");
 }
 
 void SleepMs(int milliseconds)
@@ -91,8 +99,40 @@ void SleepMs(int milliseconds)
 [[noreturn]] void Exit(int code)
 {
     Record("EXIT|" + std::to_string(code));
-    std::_Exit(code);
+    PeerSystem::ExitNow(code);
 }
+
+// The input split into lines, read a piece at a time.
+class LineReader {
+  public:
+    // False at the end of the input; a last line without a line feed still counts.
+    bool Next(std::string& line)
+    {
+        for (;;) {
+            const std::size_t end = pending.find('\n');
+            if (end != std::string::npos) {
+                line = pending.substr(0, end);
+                pending.erase(0, end + 1);
+                if (!line.empty() && line.back() == '\r')
+                    line.pop_back();
+                return true;
+            }
+            char chunk[4096];
+            const std::size_t got = PeerSystem::ReadInput(chunk, sizeof chunk);
+            if (got == 0) {
+                if (pending.empty())
+                    return false;
+                line.swap(pending);
+                pending.clear();
+                return true;
+            }
+            pending.append(chunk, got);
+        }
+    }
+
+  private:
+    std::string pending;
+};
 
 // PEER_RECTS: "x|y|w|h|r|g|b" items separated by ';', sent as RECT lines.
 std::string RectLines()
@@ -139,10 +179,10 @@ void Flood()
         Send(block);
 }
 
-void StopReading()
+[[noreturn]] void StopReading()
 {
-    // The smallest pipe the kernel allows, so the engine's writes fill it soon.
-    fcntl(STDIN_FILENO, F_SETPIPE_SZ, 4096);
+    // The smallest pipe the system allows, so the engine's writes fill it soon.
+    PeerSystem::ShrinkInputPipe();
     Record("STOPPED");
     for (;;) {
         Send("END_FRAME\n");
@@ -152,12 +192,11 @@ void StopReading()
 
 [[noreturn]] void Stubborn(int delayMs)
 {
-    for (int number = 1; number < NSIG; ++number)
-        std::signal(number, SIG_IGN); // SIGKILL and SIGSTOP refuse, as they should
+    PeerSystem::IgnoreEverySignal(); // SIGKILL and SIGSTOP refuse, as they should
     SleepMs(delayMs);
     const auto sendOrStay = [](const char* text) {
         // With the engine gone the write fails; staying is the point.
-        if (write(STDOUT_FILENO, text, std::strlen(text)) < 0)
+        if (!PeerSystem::TrySend(text))
             for (;;)
                 SleepMs(1000);
     };
@@ -167,6 +206,25 @@ void StopReading()
     for (;;) {
         sendOrStay("END_FRAME\n");
         SleepMs(1);
+    }
+}
+
+// True when VANTOREL_PROTOCOL ("<level>:<feature>,<feature>...") offers level
+// 2 with feature among its features.
+bool Offered(const std::string& feature)
+{
+    const std::string offer = EnvText("VANTOREL_PROTOCOL");
+    const std::size_t colon = offer.find(':');
+    if (colon == std::string::npos || offer.substr(0, colon) != "2")
+        return false;
+    std::size_t start = colon + 1;
+    for (;;) {
+        const std::size_t end = offer.find(',', start);
+        if (offer.substr(start, end == std::string::npos ? std::string::npos : end - start) == feature)
+            return true;
+        if (end == std::string::npos)
+            return false;
+        start = end + 1;
     }
 }
 
@@ -181,9 +239,8 @@ class Chaos {
     // Reads and answers until SHUTDOWN or the end of input.
     [[noreturn]] void Run()
     {
-        fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
         // A small input pipe, so the engine's writes meet a full pipe while we pause.
-        fcntl(STDIN_FILENO, F_SETPIPE_SZ, 4096);
+        PeerSystem::ShrinkInputPipe();
         const auto until =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(EnvInt("PEER_CHAOS_MS", 3000));
         if (Chance(50))
@@ -195,11 +252,7 @@ class Chaos {
         int frames = 0;
         for (;;) {
             const bool chaotic = std::chrono::steady_clock::now() < until;
-            struct pollfd input {
-                STDIN_FILENO, POLLIN, 0
-            };
-            poll(&input, 1, 50);
-            const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+            const long got = PeerSystem::ReadInputFor(buffer, sizeof buffer, 50);
             if (got == 0)
                 Exit(0);
             if (got > 0)
@@ -398,37 +451,124 @@ class Chaos {
             SendSplit("END_FRAME\n");
     }
 };
+
+// The answer to one FRAME of the behaviours that read their input line by line.
+class Frames {
+  public:
+    explicit Frames(const std::string& behaviourName)
+        : behaviour(behaviourName), rects(RectLines()), bench(behaviour == "Bench"),
+          frameLimit(EnvInt("PEER_FRAMES", behaviour == "Stuck" || behaviour == "Quitter" ? 3 : 0)),
+          repeat(EnvInt("PEER_REPEAT", 100))
+    {
+        // The scene repeats every 40 frames, so its lines are made once.
+        if (bench) {
+            const auto scene = VantorelBench::MakeScene(EnvInt("PEER_RECT_COUNT", 0));
+            for (int shift = 0; shift < 40; ++shift) {
+                sceneFrames.emplace_back();
+                VantorelBench::AppendSceneLines(scene, shift, sceneFrames.back());
+            }
+        }
+    }
+
+    bool Bench() const { return bench; }
+    int Count() const { return frames; }
+    std::chrono::steady_clock::time_point First() const { return firstFrame; }
+
+    // Answers the next FRAME, and ends the peer where its behaviour says so.
+    void Answer(int delayMs, bool quitAgreed)
+    {
+        ++frames;
+        answer.clear();
+        if (behaviour == "LateFrames")
+            SleepMs(delayMs);
+        if (behaviour == "Stuck" && frames == frameLimit + 1) {
+            Send("LOG|Info|entering the loop\n");
+            SleepMs(EnvInt("PEER_DELAY_MS", 2500));
+        }
+        if (behaviour == "Garbage")
+            answer += GarbageLines();
+        if (bench) {
+            if (frames == 1)
+                firstFrame = std::chrono::steady_clock::now();
+            if (frames == 100 || frames == 10000)
+                Record("MARK|" + std::to_string(frames));
+            answer += sceneFrames[static_cast<std::size_t>(frames % 40)];
+        }
+        answer += rects;
+        if (behaviour == "LateFrames")
+            answer += "LOG|Info|answer " + std::to_string(frames) + "\n";
+        if (behaviour == "Repeat") {
+            if (frameLimit == 0 || frames <= frameLimit) {
+                for (int i = 0; i < repeat; ++i)
+                    answer += "ERROR|the same error\n";
+            } else if (frames == frameLimit + 1) {
+                answer += "LOG|Info|something else\n";
+            }
+        }
+        if (behaviour == "Quitter" && frames == frameLimit &&
+            (quitAgreed || EnvInt("PEER_FORCE_QUIT", 0) == 1))
+            answer += "QUIT\n";
+        answer += "END_FRAME\n";
+        Send(answer);
+        if (behaviour == "DieAfter" && frames >= EnvInt("PEER_FRAMES", 1))
+            DieAfter();
+    }
+
+  private:
+    [[noreturn]] static void DieAfter()
+    {
+        // PEER_ORPHAN: a process of its own keeps the output open.
+        if (EnvInt("PEER_ORPHAN", 0) != 0)
+            Record("PID|" + std::to_string(PeerSystem::StartSleeper(30000, false)));
+        const int signal = EnvInt("PEER_SIGNAL", 0);
+        if (signal != 0) {
+            Record("EXIT|signal");
+            std::signal(signal, SIG_DFL);
+            std::raise(signal);
+        }
+        Exit(EnvInt("PEER_EXIT_CODE", 0));
+    }
+
+    const std::string behaviour;
+    const std::string rects;
+    const bool bench;
+    const int frameLimit;
+    const int repeat;
+    std::vector<std::string> sceneFrames;
+    std::chrono::steady_clock::time_point firstFrame;
+    int frames = 0;
+    std::string answer;
+};
+
 } // namespace
 
-// Descriptors above 2 that were open when the peer started.
-std::string InheritedDescriptors()
+int PeerSystem::RunPeer(const std::vector<std::string>& arguments,
+                        const std::optional<std::string>& inherited)
 {
-    std::string list;
-    for (int fd = 3; fd < 1024; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1)
-            list += (list.empty() ? "" : ",") + std::to_string(fd);
+    const std::string behaviour = arguments.size() > 1 ? arguments.back() : "Normal";
+    if (behaviour == "Sleeper") {
+        SleepMs(arguments.size() > 2 ? std::atoi(arguments[arguments.size() - 2].c_str()) : 600000);
+        PeerSystem::ExitNow(0);
     }
-    return list;
-}
 
-int main(int argc, char** argv)
-{
-    const std::string inherited = InheritedDescriptors();
     const std::string log = EnvText("PEER_LOG");
-    if (!log.empty())
-        recordFile = std::fopen(log.c_str(), "a");
-    for (int i = 0; i < argc; ++i)
-        Record("ARG|" + std::to_string(i) + "|" + argv[i]);
-    Record("CWD|" + std::filesystem::current_path().string());
-    Record("PID|" + std::to_string(getpid()));
-    Record("FDS|" + inherited);
+    if (!log.empty()) {
+        PeerSystem::OpenRecord(log);
+        recording = true;
+    }
+    for (std::size_t i = 0; i < arguments.size(); ++i)
+        Record("ARG|" + std::to_string(i) + "|" + arguments[i]);
+    Record("CWD|" + PeerSystem::CurrentFolder());
+    Record("PID|" + std::to_string(PeerSystem::ProcessId()));
+    if (inherited)
+        Record("FDS|" + *inherited);
+    const std::optional<std::string> protocol = PeerSystem::Env("VANTOREL_PROTOCOL");
+    Record(protocol ? "ENV|VANTOREL_PROTOCOL|" + *protocol : std::string("ENVUNSET|VANTOREL_PROTOCOL"));
 
-    const std::string behaviour = argc > 1 ? argv[argc - 1] : "Normal";
     const int delayMs = EnvInt("PEER_DELAY_MS", 0);
 
-    // Output that is not a protocol line, on both streams.
-    std::fprintf(stderr, "peer says hello on stderr\n");
-    std::fflush(stderr);
+    // Output that is not a protocol line, on the error stream.
+    PeerSystem::SendError("peer says hello on stderr\n");
 
     if (behaviour == "Stubborn")
         Stubborn(delayMs);
@@ -445,32 +585,35 @@ int main(int argc, char** argv)
         SleepMs(delayMs);
     if (behaviour == "Garbage")
         Send(GarbageLines());
+    bool quitAgreed = false;
+    if (behaviour == "Quitter") {
+        quitAgreed = Offered("quit");
+        const std::optional<std::string> answerLine = PeerSystem::Env("PEER_PROTOCOL_LINE");
+        if (answerLine)
+            Send(*answerLine + "\n");
+        else if (quitAgreed)
+            Send("PROTOCOL|2|quit\n");
+    }
+    if (behaviour == "Spawner")
+        Record("GRANDCHILD|" +
+               std::to_string(PeerSystem::StartSleeper(600000, EnvInt("PEER_IGNORE_TERM", 0) == 1)));
     if (behaviour != "NeverReady")
         Send("READY\n");
 
-    const std::string rects = RectLines();
-    const bool bench = behaviour == "Bench";
-    // The scene repeats every 40 frames, so its lines are made once.
-    std::vector<std::string> sceneFrames;
-    if (bench) {
-        const auto scene = VantorelBench::MakeScene(EnvInt("PEER_RECT_COUNT", 0));
-        for (int shift = 0; shift < 40; ++shift) {
-            sceneFrames.emplace_back();
-            VantorelBench::AppendSceneLines(scene, shift, sceneFrames.back());
-        }
-    }
-    std::chrono::steady_clock::time_point firstFrame;
-    int frames = 0;
-    std::string answer;
+    Frames frames(behaviour);
+    // Under Wine the frame bench counts the FRAME records, as the engine it
+    // stops is killed and sends no SHUTDOWN; on Linux the bench reads FRAMES.
+    const bool recordFrames = !frames.Bench() || PeerSystem::kBenchRecordsFrames;
+    LineReader input;
     std::string line;
-    while (std::getline(std::cin, line)) {
-        if (!bench || line.rfind("FRAME|", 0) != 0)
+    while (input.Next(line)) {
+        const bool frame = line.rfind("FRAME|", 0) == 0;
+        if (!frame || recordFrames)
             Record("RECV|" + line);
         if (line == "START") {
-            if (behaviour == "NoStarted")
+            if (behaviour == "NoStarted" || behaviour == "NeverReady")
                 continue;
-            if (behaviour != "NeverReady")
-                Send("STARTED\n");
+            Send("STARTED\n");
             // Several writers, so the engine can never empty the pipe.
             if (behaviour == "Flood") {
                 for (int i = 0; i < 4; ++i)
@@ -478,49 +621,21 @@ int main(int argc, char** argv)
             }
             if (behaviour == "StopReading")
                 StopReading();
-        } else if (line.rfind("FRAME|", 0) == 0) {
-            ++frames;
-            answer.clear();
-            if (behaviour == "LateFrames")
-                SleepMs(delayMs);
-            if (behaviour == "Garbage")
-                answer += GarbageLines();
-            if (bench) {
-                if (frames == 1)
-                    firstFrame = std::chrono::steady_clock::now();
-                if (frames == 100 || frames == 10000)
-                    Record("MARK|" + std::to_string(frames));
-                answer += sceneFrames[static_cast<std::size_t>(frames % 40)];
-            }
-            answer += rects;
-            if (behaviour == "LateFrames")
-                answer += "LOG|Info|answer " + std::to_string(frames) + "\n";
-            answer += "END_FRAME\n";
-            Send(answer);
-            if (behaviour == "DieAfter" && frames >= EnvInt("PEER_FRAMES", 1)) {
-                // PEER_ORPHAN: a process of its own keeps the output open.
-                if (EnvInt("PEER_ORPHAN", 0) != 0) {
-                    const pid_t orphan = fork();
-                    if (orphan == 0) {
-                        SleepMs(30000);
-                        std::_Exit(0);
-                    }
-                    Record("PID|" + std::to_string(orphan));
-                }
-                const int signal = EnvInt("PEER_SIGNAL", 0);
-                if (signal != 0) {
-                    Record("EXIT|signal");
-                    std::signal(signal, SIG_DFL);
-                    std::raise(signal);
-                }
-                Exit(EnvInt("PEER_EXIT_CODE", 0));
-            }
+        } else if (frame) {
+            frames.Answer(delayMs, quitAgreed);
         } else if (line == "SHUTDOWN") {
             if (behaviour == "NeverReady")
                 continue;
-            if (bench && frames > 1) {
-                const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - firstFrame;
-                Record("FRAMES|" + std::to_string(frames - 1) + "|" + std::to_string(elapsed.count()));
+            if (frames.Bench() && frames.Count() > 1) {
+                const std::chrono::duration<double> elapsed =
+                    std::chrono::steady_clock::now() - frames.First();
+                Record("FRAMES|" + std::to_string(frames.Count() - 1) + "|" +
+                       std::to_string(elapsed.count()));
+            }
+            if (behaviour == "Bye") {
+                Send("LOG|Info|Bye\n");
+                Send("ERROR|last words\n");
+                SleepMs(delayMs);
             }
             Exit(0);
         }
