@@ -8,7 +8,9 @@ start_private_xvfb() {
   local n
   for n in $(seq "${1:-90}" $(( ${1:-90} + 40 ))); do
     if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then
-      Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+      # -noreset: when its last client goes, the server would reset and drop
+      # the connections arriving meanwhile (a window failing to open now and then).
+      Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
       xvfb_pid=$!
       export DISPLAY=":$n"
       for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.1; done
