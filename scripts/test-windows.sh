@@ -54,11 +54,11 @@ run_step "Win32 backend tests" 180 wine "$build/bin/vantorel_win32_tests.exe" --
 logs=$(mktemp -d)
 cd "$root/tests/win32"
 pids=()
-for module in test_wine_run test_wine_startup; do
+for module in test_wine_run test_wine_startup test_wine_frames; do
   timeout --kill-after=10 240 python3 -m unittest -v "$module" >"$logs/$module.log" 2>&1 &
   pids+=($!)
 done
-modules=(test_wine_run test_wine_startup)
+modules=(test_wine_run test_wine_startup test_wine_frames)
 for i in "${!pids[@]}"; do
   if wait "${pids[$i]}"; then
     echo "== ${modules[$i]}: passed ($(grep -c ' ok$' "$logs/${modules[$i]}.log") tests)"
