@@ -5,16 +5,25 @@ PROJECT ?= samples/BasicGame
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_WARNINGS_AS_ERRORS=ON
 DOTNET_FLAGS = -nologo -v q
 
-.PHONY: all deps native native-asan csharp windows build run test fuzz bench lint clean
+.PHONY: all deps deps-run native native-run native-asan csharp csharp-run windows build run test fuzz bench lint clean
 
 all: build
 
 deps:
-	@bash scripts/deps.sh
+	@bash scripts/deps.sh test
+
+# What running a game needs, and no more: no test tools, no Windows toolchain.
+deps-run:
+	@bash scripts/deps.sh run
 
 native: deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DVANTOREL_BUILD_TESTS=ON -DVANTOREL_BUILD_BENCH=ON
 	cmake --build $(BUILD) -j$(JOBS)
+
+# The engine alone, in the same tree (its tests and benchmarks switched off).
+native-run: deps-run
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DVANTOREL_BUILD_TESTS=OFF -DVANTOREL_BUILD_BENCH=OFF
+	cmake --build $(BUILD) -j$(JOBS) --target vantorel
 
 # The same engine and tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 native-asan: deps
@@ -27,13 +36,19 @@ csharp: deps
 
 build: native csharp
 
+# The script host, and the project when it has a .csproj of its own.
+csharp-run: deps-run
+	dotnet build engine/csharp/ScriptHost/Vantorel.ScriptHost.csproj $(DOTNET_FLAGS)
+	@if ls $(PROJECT)/*.csproj >/dev/null 2>&1; then dotnet build $(PROJECT) $(DOTNET_FLAGS); fi
+
 # vantorel.exe, its unit tests and the Windows peers, cross-built with mingw-w64
 # into build-windows/ (run under Wine by the test command).
 windows: deps
 	bash scripts/windows.sh
 
-# Builds everything and opens the default project (or PROJECT=folder).
-run: build
+# Builds the engine, the script host and the game, and opens the default
+# project (or PROJECT=folder).
+run: native-run csharp-run
 	./$(BUILD)/vantorel $(PROJECT)
 
 # Installs what is missing, builds everything, runs every test.

@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
-# Makes sure the Debian packages the build and the tests need are installed.
+# Makes sure the Debian packages are installed that running a game needs
+# (scripts/deps.sh run: the compiler, CMake and SDL2) or that also the tests,
+# the Windows build and the tools need (scripts/deps.sh test, the default).
 # As root it installs what is missing; otherwise it prints the command to run.
 set -euo pipefail
+mode=${1:-test}
 
-packages=(
-  cmake make g++ pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
-  clang-14 libclang-rt-14-dev clang-tidy-14 cppcheck
-  libsdl2-dev libx11-dev xvfb xdotool imagemagick python3
-  g++-mingw-w64-x86-64-posix wine wine64 googletest
-  locales
-)
+packages=(cmake make g++ pkg-config libsdl2-dev)
+if [[ $mode == test ]]; then
+  packages+=(
+    libgtest-dev libgmock-dev libbenchmark-dev
+    clang-14 libclang-rt-14-dev clang-tidy-14 clang-format-14 cppcheck
+    libx11-dev xvfb xdotool imagemagick python3
+    g++-mingw-w64-x86-64-posix wine wine64 googletest
+    locales
+  )
+elif [[ $mode != run ]]; then
+  echo "usage: scripts/deps.sh [run|test]" >&2
+  exit 2
+fi
 
 missing=()
 for package in "${packages[@]}"; do
@@ -34,7 +42,7 @@ fi
 
 # The number-format tests also run under a German locale, which Debian does not
 # generate by default.
-if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+if [[ $mode == test ]] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   if [[ $(id -u) -eq 0 ]]; then
     localedef -i de_DE -f UTF-8 de_DE.UTF-8 || true
   else
