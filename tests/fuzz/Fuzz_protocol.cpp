@@ -38,6 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Vantorel::LineFramer framer;
     Vantorel::ProtocolState state;
+    // Half the inputs meet an engine that offered the second level.
+    if ((data[1] & 1) != 0)
+        state.offered = Vantorel::kEngineFeatures;
     std::size_t handledBytes = 0;
     for (std::size_t at = 0; at < bytes.size(); at += piece) {
         framer.Append(bytes.substr(at, piece));
@@ -50,6 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     if (handledBytes > bytes.size() || state.drawList.size() > bytes.size() / 16 + 1)
+        __builtin_trap();
+    // Only what was offered can be agreed, and QUIT counts only once agreed.
+    if ((state.agreed & ~state.offered) != 0 || (state.quitRequested && !state.Agreed(Vantorel::Feature::Quit)))
         __builtin_trap();
     (void)Vantorel::FormatFrameLine(state.drawList.empty() ? 0.0f : state.drawList.back().x, "37,65");
     return 0;
