@@ -3,12 +3,14 @@ game's clock kept true, the last complete frame on show, a stuck game told,
 repeated lines counted, the game's last words shown, and Game.Quit."""
 
 import re
+import subprocess
 import time
 import unittest
 
 from harness import EngineTest, Run, Workspace, pixel, process_gone, screenshot, wait_until
 
 RED = (200, 10, 10)
+CORNER = ("1640", "400")
 
 
 def delta_of(frame_line):
@@ -50,7 +52,10 @@ class SlowGames(EngineTest):
 
     def test_the_last_complete_frame_stays_on_show_while_the_next_is_late(self):
         run = self.start("LateFrames", {"PEER_DELAY_MS": "300", "PEER_RECTS": "0|0|40|40|200|10|10"})
-        run.wait_for_output("[Info] answer 1")
+        # A corner of its own (the drawing tests use the one above), so no other window covers it.
+        subprocess.run(["xdotool", "windowmove", "--sync", run.window, *CORNER], check=True, timeout=20)
+        if not wait_until(lambda: pixel(screenshot(run.window), 20, 20) == RED, 20, 0.1):
+            self.fail("the first frame never showed\n" + run.output())
         colours = []
         for _ in range(10):
             colours.append(pixel(screenshot(run.window), 20, 20))
