@@ -295,43 +295,58 @@ std::string SystemReason(const char* call, int error)
     return std::string(call) + ": " + std::strerror(error);
 }
 
-// True when a process of the group still runs. kill counts the group's
-// zombies too (ended processes their new parent has not reaped yet, which no
-// signal can reach), so when it finds any, /proc tells whether one is alive.
-bool GroupHasMembers(pid_t group)
+// The state and process group of process pid from /proc; false when it is gone.
+bool ReadProcessStat(pid_t pid, char& state, pid_t& processGroup)
 {
-    if (kill(-group, 0) != 0 && errno != EPERM)
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
+    char text[512];
+    const ssize_t got = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (got <= 0)
+        return false;
+    text[got] = '\0';
+    // "pid (name) state ppid pgrp ...": the name may hold blanks and parentheses.
+    const char* end = std::strrchr(text, ')');
+    int parent = 0;
+    int group = 0;
+    if (end == nullptr || std::sscanf(end + 1, " %c %d %d", &state, &parent, &group) != 3)
+        return false;
+    processGroup = group;
+    return true;
+}
+
+// Whether pid still runs in group: ended processes that their new parent
+// has not reaped yet (zombies) cannot be reached by any signal and do not count.
+bool RunsInGroup(pid_t pid, pid_t group)
+{
+    char state = 0;
+    pid_t processGroup = 0;
+    return ReadProcessStat(pid, state, processGroup) && processGroup == group && state != 'Z' && state != 'X';
+}
+
+// The processes that run in group. kill tells at once whether the group has
+// any process at all; only then is /proc searched, because kill counts the
+// group's zombies too. Without /proc, nullopt: the members cannot be told.
+std::optional<std::vector<pid_t>> GroupMembers(pid_t group)
+{
+    std::vector<pid_t> members;
+    if (kill(-group, 0) != 0 && errno != EPERM)
+        return members;
     DIR* processes = opendir("/proc");
     if (processes == nullptr)
-        return true;
-    bool alive = false;
-    while (!alive) {
-        const dirent* entry = readdir(processes);
-        if (entry == nullptr)
-            break;
-        if (entry->d_name[0] < '1' || entry->d_name[0] > '9')
-            continue;
-        const std::string statPath = std::string("/proc/") + entry->d_name + "/stat";
-        const int fd = open(statPath.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        char text[512];
-        const ssize_t got = read(fd, text, sizeof text - 1);
-        close(fd);
-        if (got <= 0)
-            continue;
-        text[got] = '\0';
-        // "pid (name) state ppid pgrp ...": the name may hold spaces and parentheses.
-        const char* end = std::strrchr(text, ')');
-        char state = 0;
-        int parent = 0;
-        int processGroup = 0;
-        if (end != nullptr && std::sscanf(end + 1, " %c %d %d", &state, &parent, &processGroup) == 3)
-            alive = processGroup == group && state != 'Z' && state != 'X';
+        return std::nullopt;
+    while (const dirent* entry = readdir(processes)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (end != entry->d_name && *end == '\0' && pid > 0 && RunsInGroup(static_cast<pid_t>(pid), group))
+            members.push_back(static_cast<pid_t>(pid));
     }
     closedir(processes);
-    return alive;
+    return members;
 }
 
 } // namespace
@@ -512,7 +527,8 @@ std::optional<int> PollExit(Process& process)
     if (result == process.processId) {
         // Nobody left in the group now means nobody ever again: its number is
         // free from here on and must not be signalled later.
-        if (!GroupHasMembers(process.processId))
+        const std::optional<std::vector<pid_t>> members = GroupMembers(process.processId);
+        if (members && members->empty())
             process.groupOurs = false;
         return CodeFromStatus(status);
     }
@@ -537,7 +553,7 @@ int Kill(Process& process)
     return CodeFromStatus(status);
 }
 
-// Signals the group only while a member is known to be in it. Its number is
+// Signals the group only while it is known to have a process. Its number is
 // the reaped child's pid, which the kernel does not hand out again while any
 // process is in the group, so a group found here is the child's unless every
 // member ended and the number came round again (pids are given out in a cycle
@@ -548,20 +564,33 @@ void EndGroup(Process& process, std::chrono::milliseconds grace)
 {
     if (!process.reaped || !process.groupOurs)
         return;
+    process.groupOurs = false;
     const pid_t group = process.processId;
-    if (!GroupHasMembers(group))
+    if (kill(-group, 0) != 0 && errno != EPERM)
         return;
     kill(-group, SIGTERM);
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + grace;
-    while (GroupHasMembers(group)) {
+    // The live members are watched one by one; /proc is searched again only
+    // when they have all gone (one of them may have started another).
+    std::vector<pid_t> watched;
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        watched.erase(std::remove_if(watched.begin(), watched.end(),
+                                     [&](pid_t pid) { return !RunsInGroup(pid, group); }),
+                      watched.end());
+        if (watched.empty()) {
+            std::optional<std::vector<pid_t>> members = GroupMembers(group);
+            if (members && members->empty())
+                return;
+            if (members)
+                watched = std::move(*members);
+        }
         if (Clock::now() >= deadline) {
             kill(-group, SIGKILL);
-            break;
+            return;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    process.groupOurs = false;
 }
 
 void Release::operator()(Process* process) const
