@@ -560,6 +560,8 @@ int Kill(Process& process)
 // over pid_max) between the check and the signal. At shutdown the child was
 // reaped moments before; a child that ended by itself earlier and left the
 // group empty was noted then (groupOurs), so its number is never signalled.
+// Only a child that ended early leaving processes behind, all of which ended
+// later, leaves the small chance that its number names another group by now.
 void EndGroup(Process& process, std::chrono::milliseconds grace)
 {
     if (!process.reaped || !process.groupOurs)
