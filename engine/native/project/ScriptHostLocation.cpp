@@ -28,14 +28,4 @@ std::filesystem::path ResolveScriptHostPath(const std::filesystem::path& project
     return candidateFromCurrent;
 }
 
-ScriptHostConfig MakeScriptHostConfig(const ProjectConfig& config)
-{
-    ScriptHostConfig scriptConfig;
-    scriptConfig.projectRoot = config.projectRoot;
-    scriptConfig.assemblyPath = config.assemblyPath;
-    scriptConfig.scriptHostPath = ResolveScriptHostPath(config.projectRoot);
-    scriptConfig.mainClass = config.mainClass;
-    return scriptConfig;
-}
-
 } // namespace Vantorel

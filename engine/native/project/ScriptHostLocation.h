@@ -1,8 +1,5 @@
 #pragma once
 
-#include "project/ProjectConfig.h"
-#include "scripting/ScriptHostConfig.h"
-
 #include <filesystem>
 
 namespace Vantorel {
@@ -14,9 +11,5 @@ namespace Vantorel {
 // exists, the working-folder candidate as composed. Logs nothing; throws the
 // file-system errors of the calls it makes.
 std::filesystem::path ResolveScriptHostPath(const std::filesystem::path& projectRoot);
-
-// What a loaded project starts its script host with: its root, assembly and
-// main class, and the script host that ResolveScriptHostPath chooses for it.
-ScriptHostConfig MakeScriptHostConfig(const ProjectConfig& config);
 
 } // namespace Vantorel

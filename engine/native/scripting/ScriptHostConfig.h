@@ -5,6 +5,8 @@
 
 namespace Vantorel {
 
+struct ProjectConfig;
+
 // What the script host is started with.
 struct ScriptHostConfig {
     std::filesystem::path projectRoot;    // the script host's working folder
@@ -12,5 +14,10 @@ struct ScriptHostConfig {
     std::filesystem::path scriptHostPath; // Vantorel.ScriptHost.dll
     std::string mainClass;                // the game's main class
 };
+
+// What a loaded project starts its script host with: its root, assembly and
+// main class, and the script host that ResolveScriptHostPath chooses for it.
+// Logs nothing; throws the file-system errors of that search.
+ScriptHostConfig MakeScriptHostConfig(const ProjectConfig& config);
 
 } // namespace Vantorel

@@ -1,4 +1,5 @@
-// ChildProcess on POSIX (Linux): two pipes, fork and exec.
+// ChildProcess on POSIX (Linux): two pipes, fork and exec, the backend of
+// platform/ChildProcessBackend.h.
 //
 // Every pipe end is close-on-exec, so the child holds only the two ends that
 // become its standard streams; its standard error is the same pipe as its
@@ -7,14 +8,21 @@
 // posix_spawn, because only code run in the child before exec can ask the
 // kernel to kill the child when the engine dies (PR_SET_PDEATHSIG), even by
 // SIGKILL. That request follows the thread that called Start, so Start is
-// called from the engine's main thread. It reaches the child only, not
-// processes the child starts itself. The child's exit wakes a wait through a
-// pidfd where the kernel has one (Linux 5.3); elsewhere it is noticed within
-// 10 ms while waiting for output and 1 ms while waiting for the exit itself.
-#include "platform/ChildProcess.h"
+// called from the engine's main thread. The child leads a process group of
+// its own, which the processes it starts join; at the end the engine ends
+// what is left of that group.
+//
+// Limits: the child's exit wakes a wait through a pidfd where the kernel has
+// one (Linux 5.3); elsewhere it is noticed within 10 ms. A killed engine takes
+// only the child with it, not the processes the child started, and a process
+// that leaves the group (setsid, setpgid) is not ended with it.
+#include "platform/ChildProcessBackend.h"
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -27,16 +35,22 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <thread>
 
 extern char** environ;
 
-namespace Vantorel {
+namespace Vantorel::ChildProcessBackend {
 
-struct ChildProcess::Handles {
+struct Process {
     int stdInWrite = -1;  // engine's end of the child's standard input
     int stdOutRead = -1;  // engine's end of the child's standard output and error
     int processFd = -1;   // readable once the child has ended; -1 without pidfd support
-    pid_t processId = -1; // -1 once reaped
+    pid_t processId = -1; // also the id of its process group
+    bool reaped = false;
+    // Whether the group may still be signalled: not when someone else reaped
+    // the child (the number may name another group by now), nor once the
+    // group was found empty.
+    bool groupOurs = true;
 };
 
 namespace {
@@ -143,8 +157,9 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
     const auto named = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
     for (char** item = environ; item != nullptr && *item != nullptr; ++item) {
         const std::string_view entry(*item);
-        const bool replaced = std::any_of(extra.begin(), extra.end(),
-                                          [&](const std::string& added) { return named(added) == named(entry); });
+        const bool replaced = std::any_of(extra.begin(), extra.end(), [&](const std::string& added) {
+            return named(added) == named(entry);
+        });
         if (!replaced)
             entries.emplace_back(entry);
     }
@@ -183,11 +198,35 @@ void MarkInheritedCloseOnExec(int descriptorLimit)
         fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 
-[[noreturn]] void ReportAndExit(int report, int code)
+// The steps of the child before exec, named in the reason of a failed start.
+enum class ChildStep : int { DeathSignal, Descriptors, WorkingFolder, Exec };
+
+const char* StepName(ChildStep step)
 {
+    switch (step) {
+    case ChildStep::DeathSignal:
+        return "prctl";
+    case ChildStep::Descriptors:
+        return "dup2";
+    case ChildStep::WorkingFolder:
+        return "chdir";
+    case ChildStep::Exec:
+        break;
+    }
+    return "execve";
+}
+
+struct ChildReport {
+    ChildStep step;
+    int error;
+};
+
+[[noreturn]] void ReportAndExit(int report, ChildStep step, int code)
+{
+    const ChildReport message{step, code};
     ssize_t written;
     do {
-        written = write(report, &code, sizeof code);
+        written = write(report, &message, sizeof message);
     } while (written < 0 && errno == EINTR);
     _exit(127);
 }
@@ -197,28 +236,29 @@ void MarkInheritedCloseOnExec(int descriptorLimit)
 {
     // A killed engine cannot end its child, so the kernel does it.
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
-        ReportAndExit(setup.report, errno);
+        ReportAndExit(setup.report, ChildStep::DeathSignal, errno);
     // The engine died before the request above took hold: nothing would end us.
     if (getppid() != setup.parent)
         _exit(127);
     // Its own process group: Ctrl+C in a terminal reaches only the engine,
-    // which then shuts the child down in order instead of both dying at once.
+    // which then shuts the child down in order instead of both dying at once,
+    // and at the end the engine can find and end what the child started.
     setpgid(0, 0);
 
     // Copies above 2 first, so no dup2 below overwrites a source it still needs.
     const int report = fcntl(setup.report, F_DUPFD_CLOEXEC, 3);
     if (report < 0)
-        ReportAndExit(setup.report, errno);
+        ReportAndExit(setup.report, ChildStep::Descriptors, errno);
     const int in = fcntl(setup.stdIn, F_DUPFD_CLOEXEC, 3);
     const int out = fcntl(setup.stdOut, F_DUPFD_CLOEXEC, 3);
     if (in < 0 || out < 0)
-        ReportAndExit(report, errno);
+        ReportAndExit(report, ChildStep::Descriptors, errno);
     // dup2 clears close-on-exec on the copies, so only fds 0, 1 and 2 survive.
     if (dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(out, STDERR_FILENO) < 0)
-        ReportAndExit(report, errno);
+        ReportAndExit(report, ChildStep::Descriptors, errno);
     MarkInheritedCloseOnExec(setup.descriptorLimit);
     if (chdir(setup.workingFolder) != 0)
-        ReportAndExit(report, errno);
+        ReportAndExit(report, ChildStep::WorkingFolder, errno);
 
     // SIGPIPE back at its default (the engine ignores it, and an ignored
     // signal stays ignored across exec), the engine's handlers gone before
@@ -247,57 +287,96 @@ void MarkInheritedCloseOnExec(int descriptorLimit)
         else if (failure != ENOENT && failure != ENOTDIR && failure != ELOOP && failure != ENAMETOOLONG)
             break;
     }
-    ReportAndExit(report, denied && failure != ENOEXEC ? EACCES : failure);
+    ReportAndExit(report, ChildStep::Exec, denied && failure != ENOEXEC ? EACCES : failure);
 }
+
+std::string SystemReason(const char* call, int error)
+{
+    return std::string(call) + ": " + std::strerror(error);
+}
+
+// The state and process group of process pid from /proc; false when it is gone.
+bool ReadProcessStat(pid_t pid, char& state, pid_t& processGroup)
+{
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char text[512];
+    const ssize_t got = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (got <= 0)
+        return false;
+    text[got] = '\0';
+    // "pid (name) state ppid pgrp ...": the name may hold blanks and parentheses.
+    const char* end = std::strrchr(text, ')');
+    int parent = 0;
+    int group = 0;
+    if (end == nullptr || std::sscanf(end + 1, " %c %d %d", &state, &parent, &group) != 3)
+        return false;
+    processGroup = group;
+    return true;
+}
+
+// Whether pid still runs in group: ended processes that their new parent
+// has not reaped yet (zombies) cannot be reached by any signal and do not count.
+bool RunsInGroup(pid_t pid, pid_t group)
+{
+    char state = 0;
+    pid_t processGroup = 0;
+    return ReadProcessStat(pid, state, processGroup) && processGroup == group && state != 'Z' && state != 'X';
+}
+
+// The processes that run in group. kill tells at once whether the group has
+// any process at all; only then is /proc searched, because kill counts the
+// group's zombies too. Without /proc, nullopt: the members cannot be told.
+std::optional<std::vector<pid_t>> GroupMembers(pid_t group)
+{
+    std::vector<pid_t> members;
+    if (kill(-group, 0) != 0 && errno != EPERM)
+        return members;
+    DIR* processes = opendir("/proc");
+    if (processes == nullptr)
+        return std::nullopt;
+    while (const dirent* entry = readdir(processes)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (end != entry->d_name && *end == '\0' && pid > 0 && RunsInGroup(static_cast<pid_t>(pid), group))
+            members.push_back(static_cast<pid_t>(pid));
+    }
+    closedir(processes);
+    return members;
+}
+
 } // namespace
 
-ChildProcess::ChildProcess() = default;
-
-ChildProcess::~ChildProcess()
+Process* Start(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder,
+               const std::vector<std::string>& extraEnvironment, ChildProcess::StartError& step,
+               std::string& reason)
 {
-    Close();
-}
-
-bool ChildProcess::IsOpen() const
-{
-    return handles != nullptr;
-}
-
-std::optional<int> ChildProcess::ExitCode() const
-{
-    return exitCode;
-}
-
-bool ChildProcess::Start(const std::vector<std::string>& arguments,
-                         const std::filesystem::path& workingFolder, StartError& error,
-                         const std::vector<std::string>& extraEnvironment)
-{
-    Close();
-    exitCode.reset();
-    error = StartError::None;
     IgnoreBrokenPipes();
 
     int inPipe[2] = {-1, -1};
     int outPipe[2] = {-1, -1};
-    auto fail = [&](StartError step) {
+    auto fail = [&](ChildProcess::StartError failed, std::string why) -> Process* {
         for (int& fd : inPipe)
             CloseIfOpen(fd);
         for (int& fd : outPipe)
             CloseIfOpen(fd);
-        error = step;
-        return false;
+        step = failed;
+        reason = std::move(why);
+        return nullptr;
     };
 
-    if (arguments.empty())
-        return fail(StartError::Launch);
     if (pipe2(inPipe, O_CLOEXEC) != 0)
-        return fail(StartError::CreateStdIn);
+        return fail(ChildProcess::StartError::CreateStdIn, SystemReason("pipe2", errno));
     if (!SetNonBlocking(inPipe[1]))
-        return fail(StartError::ConfigureStdIn);
+        return fail(ChildProcess::StartError::ConfigureStdIn, SystemReason("fcntl", errno));
     if (pipe2(outPipe, O_CLOEXEC) != 0)
-        return fail(StartError::CreateStdOut);
+        return fail(ChildProcess::StartError::CreateStdOut, SystemReason("pipe2", errno));
     if (!SetNonBlocking(outPipe[0]))
-        return fail(StartError::ConfigureStdOut);
+        return fail(ChildProcess::StartError::ConfigureStdOut, SystemReason("fcntl", errno));
     // A frame's drawing can be hundreds of kilobytes; with room for all of it
     // the child writes it in one go instead of waiting on the engine every
     // 64 KiB. The size is only a wish: the system limit may refuse it.
@@ -316,14 +395,21 @@ bool ChildProcess::Start(const std::vector<std::string>& arguments,
         envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);
 
-    // The child tells an exec failure through this pipe; a successful exec
-    // closes it (close-on-exec) and the parent reads end of file.
+    // The child tells a failure before or in exec through this pipe; a
+    // successful exec closes it (close-on-exec) and the parent reads end of file.
     int reportPipe[2] = {-1, -1};
     if (pipe2(reportPipe, O_CLOEXEC) != 0)
-        return fail(StartError::Launch);
+        return fail(ChildProcess::StartError::Launch, SystemReason("pipe2", errno));
 
-    const ChildSetup setup{inPipe[0],  outPipe[1],  reportPipe[1],         getpid(),
-                           candidates, argv.data(), envp.data(), workingFolder.c_str(), OpenDescriptorLimit()};
+    const ChildSetup setup{inPipe[0],
+                           outPipe[1],
+                           reportPipe[1],
+                           getpid(),
+                           candidates,
+                           argv.data(),
+                           envp.data(),
+                           workingFolder.c_str(),
+                           OpenDescriptorLimit()};
 
     // Every signal stays blocked from fork to the child's own reset, so no
     // handler of the engine ever runs in the child.
@@ -332,6 +418,7 @@ bool ChildProcess::Start(const std::vector<std::string>& arguments,
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &previous);
     const pid_t pid = fork();
+    const int forkError = errno;
     if (pid == 0)
         RunChild(setup);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -342,13 +429,13 @@ bool ChildProcess::Start(const std::vector<std::string>& arguments,
     CloseIfOpen(reportPipe[1]);
     if (pid < 0) {
         CloseIfOpen(reportPipe[0]);
-        return fail(StartError::Launch);
+        return fail(ChildProcess::StartError::Launch, SystemReason("fork", forkError));
     }
 
-    int childErrno = 0;
+    ChildReport report{ChildStep::Exec, 0};
     ssize_t got;
     do {
-        got = read(reportPipe[0], &childErrno, sizeof childErrno);
+        got = read(reportPipe[0], &report, sizeof report);
     } while (got < 0 && errno == EINTR);
     CloseIfOpen(reportPipe[0]);
     if (got != 0) {
@@ -356,24 +443,25 @@ bool ChildProcess::Start(const std::vector<std::string>& arguments,
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-        return fail(StartError::Launch);
+        const bool whole = got == static_cast<ssize_t>(sizeof report);
+        return fail(ChildProcess::StartError::Launch, whole
+                                                          ? SystemReason(StepName(report.step), report.error)
+                                                          : "the child ended before exec");
     }
 
-    handles = std::make_unique<Handles>();
-    handles->stdInWrite = inPipe[1];
-    handles->stdOutRead = outPipe[0];
-    handles->processId = pid;
-    handles->processFd = OpenPidFd(pid);
-    return true;
+    auto* process = new Process;
+    process->stdInWrite = inPipe[1];
+    process->stdOutRead = outPipe[0];
+    process->processId = pid;
+    process->processFd = OpenPidFd(pid);
+    return process;
 }
 
-std::size_t ChildProcess::Write(std::string_view bytes)
+std::size_t Write(Process& process, std::string_view bytes)
 {
-    if (!handles || handles->stdInWrite < 0 || bytes.empty())
-        return 0;
     std::size_t total = 0;
-    while (total < bytes.size()) {
-        const ssize_t written = write(handles->stdInWrite, bytes.data() + total, bytes.size() - total);
+    while (process.stdInWrite >= 0 && total < bytes.size()) {
+        const ssize_t written = write(process.stdInWrite, bytes.data() + total, bytes.size() - total);
         if (written > 0) {
             total += static_cast<std::size_t>(written);
             continue;
@@ -381,46 +469,41 @@ std::size_t ChildProcess::Write(std::string_view bytes)
         if (written < 0 && errno == EINTR)
             continue;
         if (written < 0 && errno == EPIPE)
-            CloseIfOpen(handles->stdInWrite); // nobody reads any more; later writes are dropped
+            CloseIfOpen(process.stdInWrite); // nobody reads any more; later writes are dropped
         break;
     }
     return total;
 }
 
-ChildProcess::ReadResult ChildProcess::Read(char* buffer, std::size_t size, std::size_t& count)
+ChildProcess::ReadResult Read(Process& process, char* buffer, std::size_t size, std::size_t& count)
 {
-    count = 0;
-    if (!handles || handles->stdOutRead < 0)
-        return ReadResult::Closed;
-    for (;;) {
-        const ssize_t got = read(handles->stdOutRead, buffer, size);
+    while (process.stdOutRead >= 0) {
+        const ssize_t got = read(process.stdOutRead, buffer, size);
         if (got > 0) {
             count = static_cast<std::size_t>(got);
-            return ReadResult::Data;
+            return ChildProcess::ReadResult::Data;
         }
-        if (got == 0)
-            return ReadResult::Closed;
-        if (errno == EINTR)
+        if (got < 0 && errno == EINTR)
             continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
-            return ReadResult::Empty;
-        return ReadResult::Closed;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return ChildProcess::ReadResult::Empty;
+        // End of file (or a broken descriptor): nothing more can come.
+        CloseIfOpen(process.stdOutRead);
     }
+    return ChildProcess::ReadResult::Closed;
 }
 
-bool ChildProcess::Wait(std::chrono::nanoseconds timeout, bool wantWrite)
+bool Wait(Process& process, std::chrono::nanoseconds timeout, bool wantWrite)
 {
-    if (!handles)
-        return true;
     struct pollfd fds[3];
     nfds_t count = 0;
-    if (handles->stdOutRead >= 0)
-        fds[count++] = pollfd{handles->stdOutRead, POLLIN, 0};
-    if (wantWrite && handles->stdInWrite >= 0)
-        fds[count++] = pollfd{handles->stdInWrite, POLLOUT, 0};
-    const bool watchExit = handles->processFd >= 0 && handles->processId >= 0;
+    if (process.stdOutRead >= 0)
+        fds[count++] = pollfd{process.stdOutRead, POLLIN, 0};
+    if (wantWrite && process.stdInWrite >= 0)
+        fds[count++] = pollfd{process.stdInWrite, POLLOUT, 0};
+    const bool watchExit = process.processFd >= 0;
     if (watchExit)
-        fds[count++] = pollfd{handles->processFd, POLLIN, 0};
+        fds[count++] = pollfd{process.processFd, POLLIN, 0};
     else
         timeout = std::min<std::chrono::nanoseconds>(timeout, kExitCheckSlice);
     const struct timespec limit = ToTimespec(timeout);
@@ -431,89 +514,102 @@ bool ChildProcess::Wait(std::chrono::nanoseconds timeout, bool wantWrite)
     return ready == 0;
 }
 
-bool ChildProcess::PollExit()
+std::optional<int> PollExit(Process& process)
 {
-    if (!handles)
-        return exitCode.has_value();
-    if (handles->processId < 0)
-        return true;
     int status = 0;
     pid_t result;
     do {
-        result = waitpid(handles->processId, &status, WNOHANG);
+        result = waitpid(process.processId, &status, WNOHANG);
     } while (result < 0 && errno == EINTR);
-    if (result == handles->processId) {
-        exitCode = CodeFromStatus(status);
-        handles->processId = -1;
-        return true;
+    if (result == 0)
+        return std::nullopt;
+    process.reaped = true;
+    if (result == process.processId) {
+        // Nobody left in the group now means nobody ever again: its number is
+        // free from here on and must not be signalled later.
+        const std::optional<std::vector<pid_t>> members = GroupMembers(process.processId);
+        if (members && members->empty())
+            process.groupOurs = false;
+        return CodeFromStatus(status);
     }
-    if (result < 0) {
-        // Already reaped by someone else (ECHILD): nothing is left to wait for.
-        handles->processId = -1;
-        exitCode = exitCode.value_or(0);
-        return true;
-    }
-    return false;
+    // Already reaped by someone else (ECHILD): nothing is left to wait for.
+    process.groupOurs = false;
+    return 0;
 }
 
-bool ChildProcess::WaitForExit(std::chrono::nanoseconds timeout)
+int Kill(Process& process)
 {
-    if (!handles)
-        return exitCode.has_value();
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    const int pidFd = handles->processId >= 0 ? handles->processFd : -1;
-    char discard[4096];
-    bool ended = PollExit();
-    while (!ended) {
-        const auto remaining = deadline - std::chrono::steady_clock::now();
-        if (remaining <= std::chrono::nanoseconds{0})
-            break;
-        struct pollfd fds[2];
-        nfds_t count = 0;
-        if (pidFd >= 0)
-            fds[count++] = pollfd{pidFd, POLLIN, 0};
-        if (handles->stdOutRead >= 0)
-            fds[count++] = pollfd{handles->stdOutRead, POLLIN, 0};
-        // Without a pidfd nothing signals the exit itself, so look every millisecond.
-        const auto step = pidFd >= 0
-                              ? remaining
-                              : std::min<std::chrono::nanoseconds>(remaining, std::chrono::milliseconds(1));
-        const struct timespec limit = ToTimespec(step);
-        ppoll(count > 0 ? fds : nullptr, count, &limit, nullptr);
-
-        // Output is dropped here, but taken, so a child that writes while
-        // it ends is not stuck on a full pipe.
-        std::size_t got = 0;
-        for (int i = 0; i < 64; ++i) {
-            const ReadResult result = Read(discard, sizeof discard, got);
-            if (result == ReadResult::Closed)
-                CloseIfOpen(handles->stdOutRead);
-            if (result != ReadResult::Data)
-                break;
-        }
-        ended = PollExit();
+    kill(process.processId, SIGKILL);
+    int status = 0;
+    pid_t result;
+    do {
+        result = waitpid(process.processId, &status, 0);
+    } while (result < 0 && errno == EINTR);
+    process.reaped = true;
+    if (result != process.processId) {
+        process.groupOurs = false;
+        return 128 + SIGKILL;
     }
-    return ended;
+    return CodeFromStatus(status);
 }
 
-void ChildProcess::Close()
+// Signals the group only while it is known to have a process. Its number is
+// the reaped child's pid, which the kernel does not hand out again while any
+// process is in the group, so a group found here is the child's unless every
+// member ended and the number came round again (pids are given out in a cycle
+// over pid_max) between the check and the signal. At shutdown the child was
+// reaped moments before; a child that ended by itself earlier and left the
+// group empty was noted then (groupOurs), so its number is never signalled.
+// Only a child that ended early leaving processes behind, all of which ended
+// later, leaves the small chance that its number names another group by now.
+void EndGroup(Process& process, std::chrono::milliseconds grace)
 {
-    if (!handles)
+    if (!process.reaped || !process.groupOurs)
         return;
-    if (handles->processId >= 0 && !PollExit()) {
-        kill(handles->processId, SIGKILL);
-        int status = 0;
-        pid_t result;
-        do {
-            result = waitpid(handles->processId, &status, 0);
-        } while (result < 0 && errno == EINTR);
-        exitCode = result == handles->processId ? CodeFromStatus(status) : 128 + SIGKILL;
-        handles->processId = -1;
+    process.groupOurs = false;
+    const pid_t group = process.processId;
+    if (kill(-group, 0) != 0 && errno != EPERM)
+        return;
+    kill(-group, SIGTERM);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + grace;
+    // The live members are watched one by one; /proc is searched again only
+    // when they have all gone (one of them may have started another).
+    std::vector<pid_t> watched;
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        watched.erase(std::remove_if(watched.begin(), watched.end(),
+                                     [&](pid_t pid) { return !RunsInGroup(pid, group); }),
+                      watched.end());
+        if (watched.empty()) {
+            std::optional<std::vector<pid_t>> members = GroupMembers(group);
+            if (members && members->empty())
+                return;
+            if (members)
+                watched = std::move(*members);
+        }
+        if (Clock::now() >= deadline) {
+            kill(-group, SIGKILL);
+            return;
+        }
     }
-    CloseIfOpen(handles->stdInWrite);
-    CloseIfOpen(handles->stdOutRead);
-    CloseIfOpen(handles->processFd);
-    handles.reset();
 }
 
-} // namespace Vantorel
+void Release::operator()(Process* process) const
+{
+    if (process == nullptr)
+        return;
+    // The front reaps first (Kill or PollExit); this only keeps the promise
+    // that nothing outlives a Process released some other way.
+    if (!process->reaped) {
+        kill(process->processId, SIGKILL);
+        while (waitpid(process->processId, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    CloseIfOpen(process->stdInWrite);
+    CloseIfOpen(process->stdOutRead);
+    CloseIfOpen(process->processFd);
+    delete process;
+}
+
+} // namespace Vantorel::ChildProcessBackend

@@ -1,5 +1,6 @@
 // ChildProcess on Win32 (kernel32): CreateProcessW with the child's standard
-// input, output and error redirected into two pipes.
+// input, output and error redirected into two pipes; the backend of
+// platform/ChildProcessBackend.h.
 //
 // The pipes are named pipes made by the engine (one instance each, a unique
 // name, local clients only) rather than CreatePipe's anonymous ones, because
@@ -10,10 +11,19 @@
 // the child writes. The child's ends are ordinary synchronous handles, the
 // only inheritable ones; its standard error shares the output pipe.
 //
+// The child runs in a job object of its own that kills every process in it
+// when its one handle closes: the child is created suspended, put in the job,
+// then resumed, so whatever it starts is in the job too. The handle is the
+// engine's alone (not inheritable), so Close ends them all, and so does the
+// system when the engine dies.
+//
 // Limits: at most kWriteChunk bytes are in flight at a time (the caller keeps
 // the rest); other handles the engine made inheritable would leak into the
-// child too (it makes none); the command line is limited to 32767 units.
-#include "platform/ChildProcess.h"
+// child too (it makes none); the command line is limited to 32767 units. The
+// child's own processes get no grace: nothing asks a windowless process to end.
+// Where the job cannot be made or joined (a system without nested jobs, with
+// the engine in a job that forbids it), the child runs without one.
+#include "platform/ChildProcessBackend.h"
 
 #include "platform/win32/CommandLine.h"
 #include "platform/win32/WideText.h"
@@ -23,10 +33,10 @@
 #include <atomic>
 #include <cstring>
 #include <cwchar>
-#include <string_view>
 #include <string>
+#include <string_view>
 
-namespace Vantorel {
+namespace Vantorel::ChildProcessBackend {
 namespace {
 
 constexpr DWORD kPipeBufferBytes = 256 * 1024;
@@ -41,6 +51,13 @@ void CloseHandleIfOpen(HANDLE& handle)
     if (handle != nullptr && handle != INVALID_HANDLE_VALUE)
         CloseHandle(handle);
     handle = nullptr;
+}
+
+// "<what>: <the system's text>", also sent to the debugger channel.
+std::string Failure(const char* what, DWORD code)
+{
+    Win32::ReportFailure(what, code);
+    return std::string(what) + ": " + Win32::ErrorText(code);
 }
 
 // Rounded up, so a wait for a fraction of a millisecond is not a busy spin.
@@ -62,27 +79,30 @@ std::wstring UniquePipeName()
 // The engine's end (overlapped, not inheritable) and the child's end
 // (synchronous, inheritable) of a new one-way pipe. engineWrites picks the
 // direction.
-bool CreateChildPipe(bool engineWrites, HANDLE& engineEnd, HANDLE& childEnd)
+bool CreateChildPipe(bool engineWrites, HANDLE& engineEnd, HANDLE& childEnd, std::string& reason)
 {
     const std::wstring name = UniquePipeName();
     const DWORD direction = engineWrites ? PIPE_ACCESS_OUTBOUND : PIPE_ACCESS_INBOUND;
-    engineEnd = CreateNamedPipeW(name.c_str(), direction | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                                 PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
-                                 kPipeBufferBytes, kPipeBufferBytes, 0, nullptr);
+    engineEnd =
+        CreateNamedPipeW(name.c_str(), direction | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
+                         kPipeBufferBytes, kPipeBufferBytes, 0, nullptr);
     if (engineEnd == INVALID_HANDLE_VALUE) {
         engineEnd = nullptr;
-        Win32::ReportFailure("CreateNamedPipeW", GetLastError());
+        reason = Failure("CreateNamedPipeW", GetLastError());
         return false;
     }
     SECURITY_ATTRIBUTES inheritable{};
     inheritable.nLength = sizeof(inheritable);
     inheritable.bInheritHandle = TRUE;
     // The attribute rights let the child query and set its handle's pipe state.
-    const DWORD access = engineWrites ? GENERIC_READ | FILE_WRITE_ATTRIBUTES : GENERIC_WRITE | FILE_READ_ATTRIBUTES;
-    childEnd = CreateFileW(name.c_str(), access, 0, &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD access =
+        engineWrites ? GENERIC_READ | FILE_WRITE_ATTRIBUTES : GENERIC_WRITE | FILE_READ_ATTRIBUTES;
+    childEnd =
+        CreateFileW(name.c_str(), access, 0, &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (childEnd == INVALID_HANDLE_VALUE) {
         childEnd = nullptr;
-        Win32::ReportFailure("CreateFileW (pipe client)", GetLastError());
+        reason = Failure("CreateFileW (pipe client)", GetLastError());
         CloseHandleIfOpen(engineEnd);
         return false;
     }
@@ -91,12 +111,31 @@ bool CreateChildPipe(bool engineWrites, HANDLE& engineEnd, HANDLE& childEnd)
 
 // The engine's end must not pass to the child: the child would then hold both
 // ends and never see its input end.
-bool KeepFromChild(HANDLE engineEnd)
+bool KeepFromChild(HANDLE engineEnd, std::string& reason)
 {
     if (SetHandleInformation(engineEnd, HANDLE_FLAG_INHERIT, 0))
         return true;
-    Win32::ReportFailure("SetHandleInformation", GetLastError());
+    reason = Failure("SetHandleInformation", GetLastError());
     return false;
+}
+
+// A job that kills what is in it when its last handle closes; null when the
+// system will not make one.
+HANDLE CreateKillingJob()
+{
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (job == nullptr) {
+        Win32::ReportFailure("CreateJobObjectW", GetLastError());
+        return nullptr;
+    }
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits))) {
+        Win32::ReportFailure("SetInformationJobObject", GetLastError());
+        CloseHandle(job);
+        return nullptr;
+    }
+    return job;
 }
 
 // The engine's environment block with the entries of extra in place of the
@@ -123,7 +162,8 @@ std::vector<wchar_t> ChildEnvironment(const std::vector<std::string>& extra)
     wchar_t* current = GetEnvironmentStringsW();
     for (const wchar_t* item = current; item != nullptr && *item != L'\0'; item += std::wcslen(item) + 1) {
         const std::wstring_view entry(item);
-        if (std::none_of(added.begin(), added.end(), [&](const std::wstring& a) { return sameName(a, entry); }))
+        if (std::none_of(added.begin(), added.end(),
+                         [&](const std::wstring& a) { return sameName(a, entry); }))
             block.insert(block.end(), item, item + entry.size() + 1);
     }
     if (current != nullptr)
@@ -134,14 +174,16 @@ std::vector<wchar_t> ChildEnvironment(const std::vector<std::string>& extra)
     return block;
 }
 
+} // namespace
+
 // Everything the backend holds for one child. Kept in one place that never
 // moves while I/O is in flight (the OVERLAPPED records and buffers).
-struct ChildState {
+struct Process {
     HANDLE process = nullptr;
     HANDLE thread = nullptr;
-    HANDLE stdInWrite = nullptr;  // engine's end of the child's standard input
-    HANDLE stdOutRead = nullptr;  // engine's end of the child's standard output and error
-    bool exited = false;
+    HANDLE job = nullptr;        // null when the child runs without one
+    HANDLE stdInWrite = nullptr; // engine's end of the child's standard input
+    HANDLE stdOutRead = nullptr; // engine's end of the child's standard output and error
 
     // The write in flight: its bytes stay here until the system has taken them.
     OVERLAPPED writeOverlapped{};
@@ -159,16 +201,34 @@ struct ChildState {
     bool reading = false;
     bool outputEnded = false;
 
-    ChildState() = default;
-    ChildState(const ChildState&) = delete;
-    ChildState& operator=(const ChildState&) = delete;
+    Process() = default;
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
 };
 
-void InputBroken(ChildState& h);
+namespace {
+
+// Waits for a cancelled operation, so the system no longer writes into (or
+// reads from) its buffer once the Process is freed.
+void CancelAndCollect(HANDLE file, OVERLAPPED& overlapped, bool& inFlight)
+{
+    if (!inFlight || file == nullptr)
+        return;
+    CancelIoEx(file, &overlapped);
+    DWORD ignored = 0;
+    GetOverlappedResult(file, &overlapped, &ignored, TRUE);
+    inFlight = false;
+}
+
+// The child no longer reads (it closed its input or ended): later writes are dropped.
+void InputBroken(Process& h)
+{
+    CloseHandleIfOpen(h.stdInWrite);
+}
 
 // Collects the write in flight if it has finished. True when no write is in
 // flight any more and the input is still open.
-bool FinishWrite(ChildState& h)
+bool FinishWrite(Process& h)
 {
     if (h.writing) {
         DWORD done = 0;
@@ -184,14 +244,8 @@ bool FinishWrite(ChildState& h)
     return h.stdInWrite != nullptr;
 }
 
-// The child no longer reads (it closed its input or ended): later writes are dropped.
-void InputBroken(ChildState& h)
-{
-    CloseHandleIfOpen(h.stdInWrite);
-}
-
 // Puts one read in flight unless one is, or held bytes wait, or the output ended.
-void StartRead(ChildState& h)
+void StartRead(Process& h)
 {
     if (h.reading || h.outputEnded || h.readOffset < h.readLength || h.stdOutRead == nullptr)
         return;
@@ -209,7 +263,7 @@ void StartRead(ChildState& h)
 }
 
 // Collects the read in flight if it has finished. True when bytes are held.
-bool FinishRead(ChildState& h)
+bool FinishRead(Process& h)
 {
     if (!h.reading)
         return h.readOffset < h.readLength;
@@ -227,78 +281,62 @@ bool FinishRead(ChildState& h)
     return got > 0;
 }
 
-// Waits for a cancelled operation, so the system no longer writes into (or
-// reads from) its buffer once the Handles are freed.
-void CancelAndCollect(HANDLE file, OVERLAPPED& overlapped, bool& inFlight)
+int ExitCodeOf(HANDLE process)
 {
-    if (!inFlight || file == nullptr)
-        return;
-    CancelIoEx(file, &overlapped);
-    DWORD ignored = 0;
-    GetOverlappedResult(file, &overlapped, &ignored, TRUE);
-    inFlight = false;
+    DWORD code = 0;
+    GetExitCodeProcess(process, &code);
+    return static_cast<int>(code);
 }
 
 } // namespace
 
-struct ChildProcess::Handles : ChildState {};
-
-ChildProcess::ChildProcess() = default;
-
-ChildProcess::~ChildProcess()
+Process* Start(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder,
+               const std::vector<std::string>& extraEnvironment, ChildProcess::StartError& step,
+               std::string& reason)
 {
-    Close();
-}
-
-bool ChildProcess::IsOpen() const
-{
-    return handles != nullptr;
-}
-
-std::optional<int> ChildProcess::ExitCode() const
-{
-    return exitCode;
-}
-
-bool ChildProcess::Start(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder,
-                         StartError& error, const std::vector<std::string>& extraEnvironment)
-{
-    Close();
-    exitCode.reset();
-    error = StartError::None;
-
     HANDLE childStdInRead = nullptr;
     HANDLE childStdOutWrite = nullptr;
-    auto created = std::make_unique<Handles>();
-    auto fail = [&](StartError step) {
+    auto created = std::make_unique<Process>();
+    auto fail = [&](ChildProcess::StartError failed) -> Process* {
         CloseHandleIfOpen(childStdInRead);
         CloseHandleIfOpen(childStdOutWrite);
         CloseHandleIfOpen(created->stdInWrite);
         CloseHandleIfOpen(created->stdOutRead);
         CloseHandleIfOpen(created->writeEvent);
         CloseHandleIfOpen(created->readEvent);
-        error = step;
-        return false;
+        CloseHandleIfOpen(created->job);
+        step = failed;
+        return nullptr;
     };
 
-    if (!CreateChildPipe(true, created->stdInWrite, childStdInRead))
-        return fail(StartError::CreateStdIn);
+    if (!CreateChildPipe(true, created->stdInWrite, childStdInRead, reason))
+        return fail(ChildProcess::StartError::CreateStdIn);
     created->writeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (created->writeEvent == nullptr || !KeepFromChild(created->stdInWrite))
-        return fail(StartError::ConfigureStdIn);
-    if (!CreateChildPipe(false, created->stdOutRead, childStdOutWrite))
-        return fail(StartError::CreateStdOut);
+    if (created->writeEvent == nullptr) {
+        reason = Failure("CreateEventW", GetLastError());
+        return fail(ChildProcess::StartError::ConfigureStdIn);
+    }
+    if (!KeepFromChild(created->stdInWrite, reason))
+        return fail(ChildProcess::StartError::ConfigureStdIn);
+    if (!CreateChildPipe(false, created->stdOutRead, childStdOutWrite, reason))
+        return fail(ChildProcess::StartError::CreateStdOut);
     created->readEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (created->readEvent == nullptr || !KeepFromChild(created->stdOutRead))
-        return fail(StartError::ConfigureStdOut);
+    if (created->readEvent == nullptr) {
+        reason = Failure("CreateEventW", GetLastError());
+        return fail(ChildProcess::StartError::ConfigureStdOut);
+    }
+    if (!KeepFromChild(created->stdOutRead, reason))
+        return fail(ChildProcess::StartError::ConfigureStdOut);
 
     std::vector<std::wstring> wideArguments;
     wideArguments.reserve(arguments.size());
     for (const std::string& argument : arguments)
         wideArguments.push_back(Win32::WidenUtf8(argument));
     std::wstring command;
-    if (!Win32::BuildCommandLine(wideArguments, command))
-        return fail(StartError::Launch);
+    if (!Win32::BuildCommandLine(wideArguments, command)) {
+        reason = "the command line cannot be built (a quote in the program name, or over 32767 characters)";
+        return fail(ChildProcess::StartError::Launch);
+    }
 
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
@@ -311,45 +349,58 @@ bool ChildProcess::Start(const std::vector<std::string>& arguments, const std::f
     mutableCommand.push_back(L'\0');
     const std::wstring folder = workingFolder.wstring();
     std::vector<wchar_t> environment = ChildEnvironment(extraEnvironment);
+    created->job = CreateKillingJob();
 
     // No application name: the first quoted element names the program, and a
     // bare name is searched for as the system does (with .exe, on PATH).
-    const BOOL launched =
-        CreateProcessW(nullptr, mutableCommand.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
-                       environment.empty() ? nullptr : environment.data(), folder.empty() ? nullptr : folder.c_str(),
-                       &startup, &process);
+    // Suspended, so it starts nothing before it is in the job.
+    const DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED;
+    const BOOL launched = CreateProcessW(nullptr, mutableCommand.data(), nullptr, nullptr, TRUE, flags,
+                                         environment.empty() ? nullptr : environment.data(),
+                                         folder.empty() ? nullptr : folder.c_str(), &startup, &process);
     const DWORD launchError = GetLastError();
     // The child has its own copies now; the engine keeps only its two ends.
     CloseHandleIfOpen(childStdInRead);
     CloseHandleIfOpen(childStdOutWrite);
     if (!launched) {
-        Win32::ReportFailure("CreateProcessW", launchError);
-        return fail(StartError::Launch);
+        reason = Failure("CreateProcessW", launchError);
+        return fail(ChildProcess::StartError::Launch);
     }
-
     created->process = process.hProcess;
     created->thread = process.hThread;
+    if (created->job != nullptr && !AssignProcessToJobObject(created->job, created->process)) {
+        Win32::ReportFailure("AssignProcessToJobObject", GetLastError());
+        CloseHandleIfOpen(created->job);
+    }
+    if (ResumeThread(created->thread) == static_cast<DWORD>(-1)) {
+        reason = Failure("ResumeThread", GetLastError());
+        TerminateProcess(created->process, 1);
+        WaitForSingleObject(created->process, kTerminateWaitMs);
+        CloseHandleIfOpen(created->thread);
+        CloseHandleIfOpen(created->process);
+        return fail(ChildProcess::StartError::Launch);
+    }
+
     created->writeBuffer.resize(kWriteChunk);
     created->readBuffer.resize(kReadChunk);
-    handles = std::move(created);
-    StartRead(*handles);
-    return true;
+    StartRead(*created);
+    return created.release();
 }
 
-std::size_t ChildProcess::Write(std::string_view bytes)
+std::size_t Write(Process& h, std::string_view bytes)
 {
-    if (!handles || bytes.empty() || !FinishWrite(*handles))
+    if (!FinishWrite(h))
         return 0;
-    Handles& h = *handles;
     std::size_t total = 0;
     while (total < bytes.size()) {
         const std::size_t count = std::min(kWriteChunk, bytes.size() - total);
         std::memcpy(h.writeBuffer.data(), bytes.data() + total, count);
         h.writeOverlapped = OVERLAPPED{};
         h.writeOverlapped.hEvent = h.writeEvent;
-        if (!WriteFile(h.stdInWrite, h.writeBuffer.data(), static_cast<DWORD>(count), nullptr, &h.writeOverlapped) &&
+        if (!WriteFile(h.stdInWrite, h.writeBuffer.data(), static_cast<DWORD>(count), nullptr,
+                       &h.writeOverlapped) &&
             GetLastError() != ERROR_IO_PENDING) {
-            InputBroken(h);  // ERROR_NO_DATA: the child closed its input
+            InputBroken(h); // ERROR_NO_DATA: the child closed its input
             break;
         }
         // Taken: the bytes are in the pipe, or held here until it has room.
@@ -361,37 +412,36 @@ std::size_t ChildProcess::Write(std::string_view bytes)
     return total;
 }
 
-ChildProcess::ReadResult ChildProcess::Read(char* buffer, std::size_t size, std::size_t& count)
+ChildProcess::ReadResult Read(Process& h, char* buffer, std::size_t size, std::size_t& count)
 {
-    count = 0;
-    if (!handles)
-        return ReadResult::Closed;
-    Handles& h = *handles;
+    if (h.stdOutRead == nullptr)
+        return ChildProcess::ReadResult::Closed;
     if (!FinishRead(h)) {
         StartRead(h);
-        if (!FinishRead(h))
-            return h.outputEnded ? ReadResult::Closed : ReadResult::Empty;
+        if (!FinishRead(h)) {
+            if (!h.outputEnded)
+                return ChildProcess::ReadResult::Empty;
+            // No read is in flight once the output has ended.
+            CloseHandleIfOpen(h.stdOutRead);
+            return ChildProcess::ReadResult::Closed;
+        }
     }
     count = std::min(size, h.readLength - h.readOffset);
     std::memcpy(buffer, h.readBuffer.data() + h.readOffset, count);
     h.readOffset += count;
     // The next read goes in flight at once, so a Wait wakes when more comes.
     StartRead(h);
-    return ReadResult::Data;
+    return ChildProcess::ReadResult::Data;
 }
 
-bool ChildProcess::Wait(std::chrono::nanoseconds timeout, bool wantWrite)
+bool Wait(Process& h, std::chrono::nanoseconds timeout, bool wantWrite)
 {
-    if (!handles)
-        return false;
-    Handles& h = *handles;
-    if (h.exited)
-        return true;
     StartRead(h);
-    // Held bytes are there to be read now; an ended output may mean an ended child.
+    // Held bytes are there to be read now; an ended output may mean an ended
+    // child, and Read has yet to say so.
     if (h.readOffset < h.readLength)
         return false;
-    if (h.outputEnded)
+    if (h.outputEnded && h.stdOutRead != nullptr)
         return true;
     // The process handle is waited on too: a process the child started may
     // keep the output pipe open after the child itself has ended.
@@ -402,73 +452,56 @@ bool ChildProcess::Wait(std::chrono::nanoseconds timeout, bool wantWrite)
         events[count++] = h.readEvent;
     if (wantWrite && h.stdInWrite != nullptr) {
         if (!h.writing)
-            return false;  // the input has room now
+            return false; // the input has room now
         events[count++] = h.writeEvent;
     }
     return WaitForMultipleObjects(count, events, FALSE, ToWaitMilliseconds(timeout)) == WAIT_OBJECT_0;
 }
 
-bool ChildProcess::PollExit()
+std::optional<int> PollExit(Process& h)
 {
-    if (!handles)
-        return exitCode.has_value();
-    Handles& h = *handles;
-    if (h.exited)
-        return true;
     // The process object is signalled once it has ended; GetExitCodeProcess
     // alone cannot tell a running child from one that exited with 259.
     if (WaitForSingleObject(h.process, 0) != WAIT_OBJECT_0)
-        return false;
-    DWORD code = 0;
-    GetExitCodeProcess(h.process, &code);
-    exitCode = static_cast<int>(code);
-    h.exited = true;
-    return true;
+        return std::nullopt;
+    return ExitCodeOf(h.process);
 }
 
-bool ChildProcess::WaitForExit(std::chrono::nanoseconds timeout)
+int Kill(Process& h)
 {
-    if (!handles)
-        return exitCode.has_value();
-    Handles& h = *handles;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    std::string discard(kReadChunk, '\0');
-    while (!PollExit()) {
-        const auto remaining = deadline - std::chrono::steady_clock::now();
-        if (remaining <= std::chrono::nanoseconds::zero())
-            break;
-        StartRead(h);
-        HANDLE events[2] = {h.process, h.readEvent};
-        const DWORD count = h.reading ? 2 : 1;
-        WaitForMultipleObjects(count, events, FALSE, ToWaitMilliseconds(remaining));
-        // Output is dropped here, but taken, so a child that writes while it
-        // ends is not stuck on a full pipe.
-        std::size_t got = 0;
-        for (int i = 0; i < 64 && Read(discard.data(), discard.size(), got) == ReadResult::Data; ++i) {
-        }
-    }
-    return h.exited;
+    TerminateProcess(h.process, 0);
+    WaitForSingleObject(h.process, kTerminateWaitMs);
+    return ExitCodeOf(h.process);
 }
 
-void ChildProcess::Close()
+void EndGroup(Process& h, std::chrono::milliseconds)
 {
-    if (!handles)
+    if (h.job == nullptr)
         return;
-    Handles& h = *handles;
-    if (!PollExit()) {
-        TerminateProcess(h.process, 0);
-        WaitForSingleObject(h.process, kTerminateWaitMs);
-        PollExit();
-    }
-    CancelAndCollect(h.stdInWrite, h.writeOverlapped, h.writing);
-    CancelAndCollect(h.stdOutRead, h.readOverlapped, h.reading);
-    CloseHandleIfOpen(h.stdInWrite);
-    CloseHandleIfOpen(h.stdOutRead);
-    CloseHandleIfOpen(h.thread);
-    CloseHandleIfOpen(h.process);
-    CloseHandleIfOpen(h.writeEvent);
-    CloseHandleIfOpen(h.readEvent);
-    handles.reset();
+    // Every process still in the job, at once; closing the handle alone would
+    // do it as well (kill on close), as the system does for an engine that dies.
+    TerminateJobObject(h.job, 0);
+    CloseHandleIfOpen(h.job);
 }
 
-} // namespace Vantorel
+void Release::operator()(Process* h) const
+{
+    if (h == nullptr)
+        return;
+    if (WaitForSingleObject(h->process, 0) != WAIT_OBJECT_0) {
+        TerminateProcess(h->process, 0);
+        WaitForSingleObject(h->process, kTerminateWaitMs);
+    }
+    CancelAndCollect(h->stdInWrite, h->writeOverlapped, h->writing);
+    CancelAndCollect(h->stdOutRead, h->readOverlapped, h->reading);
+    CloseHandleIfOpen(h->stdInWrite);
+    CloseHandleIfOpen(h->stdOutRead);
+    CloseHandleIfOpen(h->thread);
+    CloseHandleIfOpen(h->process);
+    CloseHandleIfOpen(h->writeEvent);
+    CloseHandleIfOpen(h->readEvent);
+    CloseHandleIfOpen(h->job); // kills whatever is still in it
+    delete h;
+}
+
+} // namespace Vantorel::ChildProcessBackend
