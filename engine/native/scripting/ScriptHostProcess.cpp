@@ -5,6 +5,7 @@
 #include "project/FileUtils.h"
 #include "scripting/DotnetHost.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <system_error>
@@ -20,6 +21,9 @@ constexpr std::chrono::milliseconds kShutdownLimit{300};
 // While a frame is late the engine reads on in slices this long, so the
 // window is pumped and redrawn, and a close is seen, about 60 times a second.
 constexpr std::chrono::milliseconds kLateFrameSlice{16};
+
+// The shortest time the game's own processes get to end when asked.
+constexpr std::chrono::milliseconds kGroupGraceMin{20};
 
 // A frame unanswered this long is said to be stuck, once.
 constexpr std::chrono::seconds kStuckAfter{2};
@@ -145,10 +149,11 @@ void ScriptHostProcess::Shutdown()
 {
     if (!child.IsOpen())
         return;
+    Clock::time_point deadline = Clock::now();
     if (!child.PollExit()) {
         WriteLine("SHUTDOWN");
         // The game's Shutdown hook may still log ("Bye"): its lines are shown.
-        const Clock::time_point deadline = Clock::now() + kShutdownLimit;
+        deadline += kShutdownLimit;
         for (;;) {
             ReadAvailable();
             // Rectangles after SHUTDOWN are never drawn.
@@ -169,7 +174,10 @@ void ScriptHostProcess::Shutdown()
             }
         }
     }
-    child.Close();
+    // The game's own processes get what is left of the 300 ms to end when
+    // asked, within bounds: never nothing, never much beyond the limit.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    child.Close(std::clamp(left, kGroupGraceMin, ChildProcess::kDefaultGroupGrace));
     pendingInput.clear();
     state.log.End();
 }
