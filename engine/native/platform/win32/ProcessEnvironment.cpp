@@ -1,0 +1,103 @@
+// The process's own environment on Win32: the standard handles, the UTF-16
+// command line (GetCommandLineW, CommandLineToArgvW) and the wide environment
+// (GetEnvironmentVariableW), so names outside the ANSI code page arrive whole.
+// Limits: a standard handle is tested for being set, not for being usable.
+#include "platform/ProcessEnvironment.h"
+
+#include "platform/win32/Win32.h"
+
+#include <shellapi.h>
+
+#include <cstdio>
+#include <string>
+
+namespace Vantorel {
+namespace {
+
+bool IsMissing(HANDLE handle)
+{
+    return handle == nullptr || handle == INVALID_HANDLE_VALUE;
+}
+
+} // namespace
+
+bool OpenMissingStandardStreams(std::string& reason)
+{
+    struct Stream {
+        DWORD id;
+        FILE* file;
+        bool input;
+    };
+    const Stream streams[] = {
+        {STD_INPUT_HANDLE, stdin, true},
+        {STD_OUTPUT_HANDLE, stdout, false},
+        {STD_ERROR_HANDLE, stderr, false},
+    };
+    bool ok = true;
+    for (const Stream& stream : streams) {
+        if (!IsMissing(GetStdHandle(stream.id)))
+            continue;
+        const HANDLE nul =
+            CreateFileW(L"NUL", stream.input ? GENERIC_READ : GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (nul == INVALID_HANDLE_VALUE) {
+            reason = "NUL: " + Win32::ErrorText(GetLastError());
+            ok = false;
+            continue;
+        }
+        SetStdHandle(stream.id, nul);
+        // The C runtime took its streams from the handles before main and
+        // left this one without a file: point it at the null device too, so
+        // what is written to it (std::cout, std::cerr) is dropped, not failed.
+        if (std::freopen("NUL", stream.input ? "rb" : "wb", stream.file) == nullptr) {
+            reason = "NUL: the C stream could not be reopened";
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+std::vector<std::filesystem::path> CommandLineArguments(int argc, char** argv)
+{
+    std::vector<std::filesystem::path> arguments;
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr) {
+        // Cannot happen short of memory exhaustion; the ANSI arguments are
+        // still better than none.
+        for (int i = 1; i < argc; ++i)
+            arguments.emplace_back(argv[i]);
+        return arguments;
+    }
+    for (int i = 1; i < count; ++i)
+        arguments.emplace_back(std::wstring(wide[i]));
+    LocalFree(wide);
+    return arguments;
+}
+
+std::optional<std::filesystem::path> EnvironmentPath(const char* name)
+{
+    std::wstring wideName;
+    for (const char* c = name; *c != '\0'; ++c)
+        wideName.push_back(static_cast<wchar_t>(static_cast<unsigned char>(*c)));
+
+    std::wstring value(256, L'\0');
+    for (;;) {
+        SetLastError(ERROR_SUCCESS);
+        const DWORD length =
+            GetEnvironmentVariableW(wideName.c_str(), value.data(), static_cast<DWORD>(value.size()));
+        if (length == 0) {
+            if (GetLastError() == ERROR_ENVVAR_NOT_FOUND)
+                return std::nullopt;
+            return std::filesystem::path(); // set, and empty
+        }
+        // A result that does not fit gives the size it needs, terminator included.
+        if (length < value.size()) {
+            value.resize(length);
+            return std::filesystem::path(value);
+        }
+        value.resize(length);
+    }
+}
+
+} // namespace Vantorel
