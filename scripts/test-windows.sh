@@ -50,15 +50,15 @@ run_step() {
 run_step "unit tests (Windows build)" 120 wine "$build/bin/vantorel_unit_tests.exe" --gtest_brief=1
 run_step "Win32 backend tests" 180 wine "$build/bin/vantorel_win32_tests.exe" --gtest_brief=1
 
-# The two integration modules run side by side; each window has its own title.
+# The integration modules run side by side; each window has its own title.
+modules=(test_wine_run test_wine_startup test_wine_text)
 logs=$(mktemp -d)
 cd "$root/tests/win32"
 pids=()
-for module in test_wine_run test_wine_startup; do
+for module in "${modules[@]}"; do
   timeout --kill-after=10 240 python3 -m unittest -v "$module" >"$logs/$module.log" 2>&1 &
   pids+=($!)
 done
-modules=(test_wine_run test_wine_startup)
 for i in "${!pids[@]}"; do
   if wait "${pids[$i]}"; then
     echo "== ${modules[$i]}: passed ($(grep -c ' ok$' "$logs/${modules[$i]}.log") tests)"

@@ -1,7 +1,9 @@
 // The process's own environment on Win32: the standard handles, the UTF-16
 // command line (GetCommandLineW, CommandLineToArgvW) and the wide environment
 // (GetEnvironmentVariableW), so names outside the ANSI code page arrive whole.
-// Limits: a standard handle is tested for being set, not for being usable.
+// Limits: a standard handle is tested for being known to the system, not for
+// being usable (Wine hands a process started with a closed descriptor 1 a
+// handle on which writes fail; they fail harmlessly).
 #include "platform/ProcessEnvironment.h"
 
 #include "platform/win32/Win32.h"
@@ -14,9 +16,14 @@
 namespace Vantorel {
 namespace {
 
+// No handle, or one the system does not know (closed before the engine
+// started). A known handle is kept even when it cannot be written.
 bool IsMissing(HANDLE handle)
 {
-    return handle == nullptr || handle == INVALID_HANDLE_VALUE;
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
+        return true;
+    SetLastError(ERROR_SUCCESS);
+    return GetFileType(handle) == FILE_TYPE_UNKNOWN && GetLastError() == ERROR_INVALID_HANDLE;
 }
 
 } // namespace
