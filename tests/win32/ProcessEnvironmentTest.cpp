@@ -1,14 +1,19 @@
 // The process's own environment on Win32: missing standard handles replaced by
-// the null device, and environment values read as UTF-16.
+// the null device (in this process, and vantorel.exe started without them),
+// and environment values read as UTF-16.
 #include "platform/ProcessEnvironment.h"
 
 #include "platform/win32/Win32.h"
+#include "project/FileUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 using namespace Vantorel;
@@ -99,4 +104,61 @@ TEST(EnvironmentPath, ValuesOutsideTheAnsiCodePageArriveWhole)
     }
     ASSERT_TRUE(SetEnvironmentVariableW(name, nullptr));
     EXPECT_FALSE(EnvironmentPath("VANTOREL_TEST_ENVIRONMENT_PATH").has_value());
+}
+
+namespace {
+
+// Runs vantorel.exe (beside this program's folder) with the given argument
+// and no standard handles but its standard error, which goes to a file.
+// Returns the exit code and fills err with what was written there.
+DWORD RunEngineWithOnlyStandardError(const std::wstring& argument, std::string& err)
+{
+    const std::filesystem::path engine = GetExecutableDirectory().parent_path() / "vantorel.exe";
+    const std::filesystem::path errFile =
+        std::filesystem::temp_directory_path() / "vantorel-no-std-handles.err";
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const HANDLE errHandle = CreateFileW(errFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (errHandle == INVALID_HANDLE_VALUE)
+        return 1000;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nullptr;
+    startup.hStdOutput = nullptr;
+    startup.hStdError = errHandle;
+    std::wstring commandLine = L"\"" + engine.native() + L"\" " + argument;
+    PROCESS_INFORMATION process{};
+    DWORD code = 1001;
+    if (CreateProcessW(engine.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                       &startup, &process)) {
+        code = WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0 ? 0 : 1002;
+        if (code == 0)
+            GetExitCodeProcess(process.hProcess, &code);
+        else
+            TerminateProcess(process.hProcess, 9);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    CloseHandle(errHandle);
+    std::ostringstream text;
+    text << std::ifstream(errFile, std::ios::binary).rdbuf();
+    err = text.str();
+    std::filesystem::remove(errFile);
+    return code;
+}
+
+} // namespace
+
+TEST(OpenMissingStandardStreams, TheEngineStartedWithoutStandardHandlesStillRunsAndReports)
+{
+    // The C runtime has no stream for a missing handle; the engine must
+    // neither fail nor hang on it, and its error line still arrives.
+    const std::filesystem::path missing = std::filesystem::temp_directory_path() / "vantorel-nowhere";
+    std::string err;
+    EXPECT_EQ(RunEngineWithOnlyStandardError(L"\"" + missing.native() + L"\"", err), 1u);
+    EXPECT_EQ(err,
+              "[Error] Could not open file: " + PathToString(missing / "project.json") + "\r\n"); // text mode
+    EXPECT_EQ(RunEngineWithOnlyStandardError(L"--help", err), 0u);
+    EXPECT_EQ(err, "");
 }

@@ -44,6 +44,16 @@ bool OpenMissingStandardStreams(std::string& reason)
     for (const Stream& stream : streams) {
         if (!IsMissing(GetStdHandle(stream.id)))
             continue;
+        // The C runtime took its streams from the handles before main. One
+        // that holds a descriptor holds a stale handle value, which a later
+        // handle (a pipe to the script host) could take over: reopen it on
+        // the null device first (msvcrt sets the standard handle of a
+        // descriptor 0 to 2 it opens). One started without a handle has no
+        // descriptor (-2) and fails every write, which drops the text.
+        if (_fileno(stream.file) >= 0)
+            (void)std::freopen("NUL", stream.input ? "rb" : "wb", stream.file);
+        if (!IsMissing(GetStdHandle(stream.id)))
+            continue;
         const HANDLE nul =
             CreateFileW(L"NUL", stream.input ? GENERIC_READ : GENERIC_WRITE,
                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -53,13 +63,6 @@ bool OpenMissingStandardStreams(std::string& reason)
             continue;
         }
         SetStdHandle(stream.id, nul);
-        // The C runtime took its streams from the handles before main and
-        // left this one without a file: point it at the null device too, so
-        // what is written to it (std::cout, std::cerr) is dropped, not failed.
-        if (std::freopen("NUL", stream.input ? "rb" : "wb", stream.file) == nullptr) {
-            reason = "NUL: the C stream could not be reopened";
-            ok = false;
-        }
     }
     return ok;
 }
