@@ -87,8 +87,9 @@ class ProjectFilesThatAreNotFiles(EngineTest):
                 self.assert_error_lines(run, ["Could not open file: " + str(project_file) + reason])
                 self.assertEqual(run.stdout(), "")
                 self.assertLess(peak, LIMIT, "the engine held the file in memory")
-                print(f"\n  {name}: refused after {elapsed * 1000:.0f} ms, peak {peak / 2**20:.1f} MiB",
-                      end="")
+                # The peak counts the test's own process, forked before the exec.
+                print(f"\n  {name}: refused after {elapsed * 1000:.0f} ms,"
+                      f" peak RSS at most {peak / 2**20:.1f} MiB", end="")
 
 
 class CommandLine(EngineTest):
@@ -109,7 +110,7 @@ class CommandLine(EngineTest):
 
     def test_arguments_that_only_look_like_options_or_name_the_file(self):
         cases = [
-            # name, folder, argument given (relative to the root), working folder
+            # name, project folder below the root, the arguments, the working folder
             ("a folder named --x", "--x", lambda w: ["--x"], lambda w: w.root),
             ("a folder named -h2", "-h2", lambda w: ["-h2"], lambda w: w.root),
             ("--help after the folder", "game", lambda w: [str(w.game), "--help"], lambda w: w.root),
