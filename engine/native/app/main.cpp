@@ -31,9 +31,7 @@ void PrintUsage()
                  "The .NET host is the first found of DOTNET_ROOT/"
               << dotnet << ", USERPROFILE/.dotnet/" << dotnet
               << ",\n"
-                 "else "
-              << dotnet
-              << " on PATH.\n"
+                 "else dotnet on PATH.\n"
                  "\n"
                  "Environment:\n"
                  "  DOTNET_ROOT      a folder holding the .NET host to use\n"
