@@ -49,8 +49,9 @@ class StartupFailures(EngineTest):
 
     def test_windows_that_cannot_be_made(self):
         cases = [
-            ("no window system", {}, lambda w: {"DISPLAY": ":31999", "WAYLAND_DISPLAY": None,
-                                                "XDG_RUNTIME_DIR": str(w.root)}),
+            # Without XDG_RUNTIME_DIR too: only X11 is tried, so libwayland adds no line of its own.
+            ("a dead X display", {}, lambda w: {"DISPLAY": ":31999", "WAYLAND_DISPLAY": None,
+                                                "XDG_RUNTIME_DIR": None}),
             ("a size beyond what the window system takes", {"width": 100000, "height": 100000}, lambda w: {}),
         ]
         for name, options, env in cases:
@@ -63,6 +64,14 @@ class StartupFailures(EngineTest):
                 self.assertTrue(lines[0].startswith("[Error] Failed to create window: "), lines)
                 self.assertGreater(len(lines[0]), len("[Error] Failed to create window: "), "SDL's reason follows")
                 self.assertEqual(run.peer_records(), [])
+
+    def test_no_display_at_all_says_what_to_do(self):
+        workspace = Workspace(self)
+        run = self.expect_failure(
+            workspace, "No display: set DISPLAY (X11) or WAYLAND_DISPLAY, or run under xvfb-run.",
+            env={"DISPLAY": None, "WAYLAND_DISPLAY": None, "SDL_VIDEODRIVER": None, "XDG_RUNTIME_DIR": None})
+        self.assertEqual(run.stdout(), "")
+        self.assertEqual(run.peer_records(), [])
 
     def test_no_dotnet_anywhere(self):
         workspace = Workspace(self)

@@ -6,6 +6,10 @@
 
 #include <stdexcept>
 
+#ifndef _WIN32
+#include <sys/stat.h> // mkfifo
+#endif
+
 using namespace Vantorel;
 namespace fs = std::filesystem;
 
@@ -74,6 +78,49 @@ TEST(ReadTextFile, UnreadableGivesOneMessageWithTheUtf8Path)
         FAIL() << "no exception";
     } catch (const std::runtime_error& error) {
         EXPECT_EQ(std::string(error.what()), "Could not open file: " + PathToString(dir.Path()));
+    }
+}
+
+TEST(ReadTextFile, RefusesWhatIsNotARegularFileWithoutOpeningIt)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "no FIFOs, devices or symbolic links to them under Wine";
+#else
+    TempDir dir;
+    fs::create_directories(dir.Path() / "fifo");
+    const fs::path fifo = dir.Path() / "fifo" / "project.json";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directories(dir.Path() / "zero");
+    const fs::path zero = dir.Path() / "zero" / "project.json";
+    fs::create_symlink("/dev/zero", zero);
+    // Opening the FIFO would wait for a writer, reading /dev/zero would never end.
+    for (const fs::path& path : {fifo, zero, fs::path("/dev/null")}) {
+        try {
+            ReadTextFile(path);
+            ADD_FAILURE() << "no exception for " << path;
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "Could not open file: " + PathToString(path) + " (not a regular file)");
+        }
+    }
+#endif
+}
+
+TEST(ReadTextFile, ReadsUpTo64MiBAndRefusesMore)
+{
+    TempDir dir;
+    const fs::path limit = dir.Write("limit", "");
+    fs::resize_file(limit, kMaxTextFileBytes);
+    EXPECT_EQ(ReadTextFile(limit).size(), std::size_t{64} << 20);
+
+    const fs::path over = dir.Write("over", "");
+    fs::resize_file(over, kMaxTextFileBytes + 1);
+    try {
+        ReadTextFile(over);
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Could not open file: " + PathToString(over) + " (larger than 64 MiB)");
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
 #include <stdexcept>
 
 using namespace Vantorel;
@@ -257,6 +259,60 @@ TEST_F(LoadProjectTest, ProjectFileThatIsAFolderIsAnError)
     fs::create_directories(dir.Path() / "odd" / "project.json");
     EXPECT_FALSE(Load(dir.Path() / "odd"));
     EXPECT_EQ(err, "[Error] Could not open file: " + PathToString(dir.Path() / "odd" / "project.json") + "\n");
+}
+
+TEST_F(LoadProjectTest, ProjectFileThatIsNotARegularFileOrTooLargeIsRefused)
+{
+    const fs::path huge = Project("");
+    fs::resize_file(huge / "project.json", std::uintmax_t{1} << 30); // sparse: nothing is written
+    EXPECT_FALSE(Load(huge));
+    EXPECT_EQ(err, "[Error] Could not open file: " + PathToString(huge / "project.json") +
+                       " (larger than 64 MiB)\n");
+#ifndef _WIN32
+    fs::create_directories(dir.Path() / "zero");
+    fs::create_symlink("/dev/zero", dir.Path() / "zero" / "project.json");
+    EXPECT_FALSE(Load(dir.Path() / "zero"));
+    EXPECT_EQ(err, "[Error] Could not open file: " + PathToString(dir.Path() / "zero" / "project.json") +
+                       " (not a regular file)\n");
+#endif
+}
+
+TEST_F(LoadProjectTest, NonAsciiNamesAreTakenAsUtf8)
+{
+    // u8 literals, so the names are the same on every system whatever its
+    // narrow encoding; on Windows the ANSI code page cannot hold them.
+    const fs::path folder = dir.Path() / fs::path(u8"Spiel \u65e5\u672c");
+    fs::create_directories(folder);
+    std::ofstream(folder / "project.json", std::ios::binary)
+        << "{\"mainClass\": \"G\", \"mainAssembly\": \"bin/Jeu \xC3\xA9t\xC3\xA9 \xE6\x97\xA5.dll\"}";
+    ASSERT_TRUE(Load(folder)) << err;
+    EXPECT_EQ(config.assemblyPath, folder / "bin" / fs::path(u8"Jeu \u00e9t\u00e9 \u65e5.dll"));
+    EXPECT_EQ(config.name, "Spiel \xE6\x97\xA5\xE6\x9C\xAC");
+}
+
+TEST(ProjectFolderFromArgument, APathToProjectJsonThatIsNoFolderMeansItsFolder)
+{
+    TempDir dir;
+    const fs::path file = dir.Write(fs::path("game") / "project.json", "{}");
+    fs::create_directories(dir.Path() / "odd" / "project.json");
+    const struct {
+        const char* label;
+        fs::path argument;
+        fs::path expected;
+    } cases[] = {
+        {"the file", file, dir.Path() / "game"},
+        {"a missing file", dir.Path() / "gone" / "project.json", dir.Path() / "gone"},
+        {"a bare file name", "project.json", "."},
+        {"a folder named project.json", dir.Path() / "odd" / "project.json",
+         dir.Path() / "odd" / "project.json"},
+        {"a trailing separator", dir.Path() / "game" / "project.json" / "",
+         dir.Path() / "game" / "project.json" / ""},
+        {"another letter case", dir.Path() / "game" / "Project.json", dir.Path() / "game" / "Project.json"},
+        {"a longer name", dir.Path() / "game" / "project.json.bak", dir.Path() / "game" / "project.json.bak"},
+        {"the folder", dir.Path() / "game", dir.Path() / "game"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProjectFolderFromArgument(c.argument), c.expected) << c.label;
 }
 
 TEST_F(LoadProjectTest, FileSystemErrorIsCaughtAndLogged)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -10,8 +11,14 @@ namespace Vantorel {
 // than absence.
 bool FileExists(const std::filesystem::path& path);
 
+// The most ReadTextFile reads: 64 MiB.
+inline constexpr std::size_t kMaxTextFileBytes = std::size_t{64} << 20;
+
 // The whole file, bytes exactly as stored. Throws std::runtime_error
-// "Could not open file: <path>" when it cannot be opened or read.
+// "Could not open file: <path>" when it cannot be opened or read, with
+// " (not a regular file)" added for a FIFO, device or socket (refused without
+// opening it, so it never blocks) and " (larger than 64 MiB)" for a file of
+// more than kMaxTextFileBytes, of which at most one byte more is read.
 std::string ReadTextFile(const std::filesystem::path& path);
 
 // relative if it is absolute, else root / relative; weakly canonical either way.

@@ -6,7 +6,9 @@
 #include <exception>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <system_error>
 
 namespace Vantorel {
 namespace {
@@ -106,13 +108,18 @@ bool LoadProject(const std::filesystem::path& projectFolder, ProjectConfig& conf
         const std::filesystem::path root = std::filesystem::weakly_canonical(projectFolder);
         const std::filesystem::path projectFile = root / "project.json";
         const std::string json = ReadTextFile(projectFile);
-        const std::string defaultName = root.filename().string();
+        // UTF-8 like every other text the engine shows; the ANSI form could
+        // not even hold a Windows folder name outside the code page.
+        const std::string defaultName = PathToString(root.filename());
 
         config.name = ReadStringField(json, "name", defaultName);
         config.projectRoot = root;
         config.mainClass = ReadStringField(json, "mainClass", "");
+        // The file holds UTF-8: build the path from it as such, not from
+        // narrow text, which Windows would read in the ANSI code page.
         const std::string mainAssembly = ReadStringField(json, "mainAssembly", "");
-        config.assemblyPath = ResolveProjectPath(root, std::filesystem::path(mainAssembly));
+        const std::u8string mainAssemblyText(mainAssembly.begin(), mainAssembly.end());
+        config.assemblyPath = ResolveProjectPath(root, std::filesystem::path(mainAssemblyText));
         config.window.width = ReadIntField(json, "width", config.window.width);
         config.window.height = ReadIntField(json, "height", config.window.height);
         config.window.title = ReadStringField(json, "title", config.window.title);
@@ -126,6 +133,17 @@ bool LoadProject(const std::filesystem::path& projectFolder, ProjectConfig& conf
         LogError(exception.what());
         return false;
     }
+}
+
+std::filesystem::path ProjectFolderFromArgument(const std::filesystem::path& argument)
+{
+    if (argument.filename() != "project.json")
+        return argument;
+    std::error_code error;
+    if (std::filesystem::is_directory(argument, error))
+        return argument;
+    const std::filesystem::path folder = argument.parent_path();
+    return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
 } // namespace Vantorel

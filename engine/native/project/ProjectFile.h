@@ -12,6 +12,11 @@ namespace Vantorel {
 // error line was logged; never throws.
 bool LoadProject(const std::filesystem::path& projectFolder, ProjectConfig& config);
 
+// The project folder that a command-line argument names: the argument
+// itself, or, when its last part is "project.json" and it is not a folder,
+// the folder holding it ("." for a bare project.json). Never throws.
+std::filesystem::path ProjectFolderFromArgument(const std::filesystem::path& argument);
+
 // The first `"key" : "value"` in text (whitespace allowed around the colon,
 // the value taken byte for byte up to the next double quote), else fallback.
 // The file is searched, not parsed as JSON, so the key may stand anywhere.

@@ -1,8 +1,9 @@
 #include "scripting/DotnetHost.h"
 
+#include "platform/ProcessEnvironment.h"
 #include "project/FileUtils.h"
 
-#include <cstdlib>
+#include <optional>
 
 namespace Vantorel {
 
@@ -17,14 +18,15 @@ const char* DotnetHostFileName()
 
 std::filesystem::path FindDotnetHost()
 {
-    if (const char* dotnetRoot = std::getenv("DOTNET_ROOT")) {
-        std::filesystem::path candidate = std::filesystem::path(dotnetRoot) / DotnetHostFileName();
+    // Read as paths, not narrow text: on Windows narrow text is the ANSI code
+    // page, which cannot hold every folder name.
+    if (const std::optional<std::filesystem::path> dotnetRoot = EnvironmentPath("DOTNET_ROOT")) {
+        std::filesystem::path candidate = *dotnetRoot / DotnetHostFileName();
         if (FileExists(candidate))
             return candidate;
     }
-    if (const char* userProfile = std::getenv("USERPROFILE")) {
-        std::filesystem::path candidate =
-            std::filesystem::path(userProfile) / ".dotnet" / DotnetHostFileName();
+    if (const std::optional<std::filesystem::path> userProfile = EnvironmentPath("USERPROFILE")) {
+        std::filesystem::path candidate = *userProfile / ".dotnet" / DotnetHostFileName();
         if (FileExists(candidate))
             return candidate;
     }

@@ -14,10 +14,17 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace Vantorel {
 namespace {
+
+bool IsSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
 
 SDL_Window* AsSdl(void* handle)
 {
@@ -64,10 +71,23 @@ bool Window::Create(std::int32_t newWidth, std::int32_t newHeight, const std::st
     width = newWidth;
     height = newHeight;
 
-    // Only drivers that put a window on a screen: without a display SDL would
-    // fall back to its offscreen driver and run the game where nobody sees
-    // it. SDL_VIDEODRIVER in the environment still chooses any driver.
-    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,wayland,KMSDRM", SDL_HINT_DEFAULT);
+    // Only the drivers whose display the environment names: without one SDL
+    // would fall back to its offscreen driver and run the game where nobody
+    // sees it, and trying Wayland with no compositor makes libwayland print
+    // its own complaint. SDL_VIDEODRIVER in the environment still chooses
+    // any driver (KMSDRM, say).
+    if (!IsSet("SDL_VIDEODRIVER")) {
+        std::string drivers;
+        if (IsSet("WAYLAND_DISPLAY"))
+            drivers = "wayland";
+        if (IsSet("DISPLAY"))
+            drivers += drivers.empty() ? "x11" : ",x11";
+        if (drivers.empty()) {
+            LogError("No display: set DISPLAY (X11) or WAYLAND_DISPLAY, or run under xvfb-run.");
+            return false;
+        }
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_DEFAULT);
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         LogError(std::string("Failed to create window: ") + SDL_GetError());
         return false;
