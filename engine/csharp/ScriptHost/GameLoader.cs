@@ -11,7 +11,12 @@ namespace Vantorel.ScriptHost;
 /// </summary>
 internal static class GameLoader
 {
-    public static bool TryLoad(string assemblyArgument, string className, out Game? game, out string error)
+    /// <param name="assemblyArgument">The game assembly path as given.</param>
+    /// <param name="className">The main class's full name.</param>
+    /// <param name="game">The created main class.</param>
+    /// <param name="error">Why it failed.</param>
+    /// <param name="reportError">Where a dependency found missing later, while the game runs, is reported.</param>
+    public static bool TryLoad(string assemblyArgument, string className, out Game? game, out string error, Action<string>? reportError = null)
     {
         game = null;
         if (!TryResolvePath(assemblyArgument, out string path, out error))
@@ -28,7 +33,7 @@ internal static class GameLoader
         Assembly assembly;
         try
         {
-            assembly = new GameLoadContext(path).LoadFromAssemblyPath(path);
+            assembly = new GameLoadContext(path, reportError ?? (_ => { })).LoadFromAssemblyPath(path);
         }
         catch (BadImageFormatException)
         {

@@ -131,6 +131,10 @@ internal sealed class HostSession
                     break;
             }
         }
+        catch (Exception exception) when (MissingAssemblies.Explains(exception))
+        {
+            // Said once already, with the fix; the same exception every frame would bury it.
+        }
         catch (Exception exception)
         {
             writer.WriteError($"{gameName}.{hook} threw {Errors.Describe(exception)}");

@@ -41,7 +41,7 @@ internal static class Program
             return 2;
         }
 
-        if (!GameLoader.TryLoad(args[0], args[1], out Game? game, out string error))
+        if (!GameLoader.TryLoad(args[0], args[1], out Game? game, out string error, writer.WriteError))
         {
             standardOut.FlushPartialLine();
             standardError.FlushPartialLine();
