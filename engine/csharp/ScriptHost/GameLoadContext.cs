@@ -117,6 +117,12 @@ internal sealed class GameLoadContext : AssemblyLoadContext
             return null;
         }
 
+        // A framework assembly that did not load is a game built for a newer .NET: said at start-up, not here.
+        if (IsFrameworkAssembly(name))
+        {
+            return null;
+        }
+
         string? path = Packages.FindAssembly(name);
         if (path is not null)
         {
@@ -144,6 +150,30 @@ internal sealed class GameLoadContext : AssemblyLoadContext
     {
         string? path = Packages.FindNativeLibrary(unmanagedDllName);
         return path is not null && NativeLibrary.TryLoad(path, out IntPtr handle) ? handle : IntPtr.Zero;
+    }
+
+    private static bool IsFrameworkAssembly(string name)
+    {
+        if (IsInDefaultContext(name))
+        {
+            return true;
+        }
+
+        string? platform = AppContext.GetData("TRUSTED_PLATFORM_ASSEMBLIES") as string;
+        if (platform is null)
+        {
+            return false;
+        }
+
+        foreach (string path in platform.Split(Path.PathSeparator, StringSplitOptions.RemoveEmptyEntries))
+        {
+            if (string.Equals(Path.GetFileNameWithoutExtension(path), name, StringComparison.OrdinalIgnoreCase))
+            {
+                return true;
+            }
+        }
+
+        return false;
     }
 
     private static bool IsInDefaultContext(string name)

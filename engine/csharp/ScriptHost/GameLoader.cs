@@ -30,6 +30,14 @@ internal static class GameLoader
             return false;
         }
 
+        // Before anything of the game is loaded: a game for a newer .NET would only fail later, every frame.
+        if (TargetFramework.TryReadRuntimeConfig(path, out Version target, out string moniker)
+            && TargetFramework.Refusal(target, moniker, Environment.Version) is { } refusal)
+        {
+            error = refusal;
+            return false;
+        }
+
         Assembly assembly;
         try
         {
@@ -49,6 +57,13 @@ internal static class GameLoader
         if (assembly == typeof(Game).Assembly || assembly.GetName().Name == typeof(Game).Assembly.GetName().Name)
         {
             error = $"{path} is the Vantorel game API itself, not a game assembly.";
+            return false;
+        }
+
+        if (TargetFramework.TryReadAssembly(assembly, out target, out moniker)
+            && TargetFramework.Refusal(target, moniker, Environment.Version) is { } builtForNewer)
+        {
+            error = builtForNewer;
             return false;
         }
 
