@@ -1,5 +1,4 @@
 using System;
-using System.IO;
 using System.Runtime.InteropServices;
 
 namespace Vantorel.ScriptHost;
@@ -23,71 +22,25 @@ internal static class GameCultures
     private const string Switch = "System.Globalization.Invariant";
 
     /// <summary>
-    /// Call first in Main, before anything touches a culture: once globalization has started, the
-    /// switch is read and fixed. Returns a warning for the engine, or null.
+    /// Applies the game's choice from its runtimeconfig.json bytes (null: it has none). Call it
+    /// before anything touches a culture: once globalization has started, the switch is fixed.
+    /// Returns a warning for the engine, or null.
     /// </summary>
-    public static string? Apply(string[] args)
+    public static string? Apply(ReadOnlySpan<byte> runtimeConfig)
     {
-        if (args.Length != 2 || !GameWantsCultures(args[0]))
+        if (!RuntimeConfigText.IsFalse(runtimeConfig, Switch))
         {
             return null;
         }
 
         // Without ICU the runtime would end the process at the first culture it needs.
-        if (OperatingSystem.IsLinux() || OperatingSystem.IsFreeBSD())
+        if ((OperatingSystem.IsLinux() || OperatingSystem.IsFreeBSD()) && !IcuIsPresent())
         {
-            if (!IcuIsPresent())
-            {
-                return IcuMissing;
-            }
+            return IcuMissing;
         }
 
         AppContext.SetSwitch(Switch, false);
         return null;
-    }
-
-    /// <summary>True when the game's runtimeconfig.json sets "System.Globalization.Invariant": false.</summary>
-    internal static bool GameWantsCultures(string gameAssembly)
-    {
-        byte[] bytes;
-        try
-        {
-            string path = Path.ChangeExtension(gameAssembly, ".runtimeconfig.json");
-            if (!File.Exists(path))
-            {
-                return false;
-            }
-
-            bytes = File.ReadAllBytes(path);
-        }
-        catch (Exception exception) when (exception is IOException or UnauthorizedAccessException or ArgumentException or NotSupportedException)
-        {
-            return false;
-        }
-
-        return SaysFalse(bytes, "\"System.Globalization.Invariant\""u8);
-    }
-
-    /// <summary>A search over the raw bytes, as for project.json: the key, a colon, false. No culture is touched on the way.</summary>
-    internal static bool SaysFalse(ReadOnlySpan<byte> text, ReadOnlySpan<byte> quotedKey)
-    {
-        while (true)
-        {
-            int at = text.IndexOf(quotedKey);
-            if (at < 0)
-            {
-                return false;
-            }
-
-            ReadOnlySpan<byte> rest = text[(at + quotedKey.Length)..].TrimStart(" \t\r\n"u8);
-            if (!rest.IsEmpty && rest[0] == (byte)':')
-            {
-                rest = rest[1..].TrimStart(" \t\r\n"u8);
-                return rest.StartsWith("false"u8);
-            }
-
-            text = text[(at + quotedKey.Length)..];
-        }
     }
 
     /// <summary>The ICU libraries the runtime would load, by the names it tries: unversioned, then majors 99 to 50.</summary>

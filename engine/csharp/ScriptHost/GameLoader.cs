@@ -16,7 +16,9 @@ internal static class GameLoader
     /// <param name="game">The created main class.</param>
     /// <param name="error">Why it failed.</param>
     /// <param name="reportError">Where a dependency found missing later, while the game runs, is reported.</param>
-    public static bool TryLoad(string assemblyArgument, string className, out Game? game, out string error, Action<string>? reportError = null)
+    /// <param name="reportWarning">Where a warning about the game's settings goes.</param>
+    public static bool TryLoad(string assemblyArgument, string className, out Game? game, out string error,
+        Action<string>? reportError = null, Action<string>? reportWarning = null)
     {
         game = null;
         if (!TryResolvePath(assemblyArgument, out string path, out error))
@@ -30,9 +32,17 @@ internal static class GameLoader
             return false;
         }
 
+        byte[]? runtimeConfig = TargetFramework.ReadRuntimeConfig(path);
+
+        // Nothing up to here has touched a culture: this is the last moment to choose real ones.
+        if (GameCultures.Apply(runtimeConfig) is { } warning)
+        {
+            reportWarning?.Invoke(warning);
+        }
+
         // Before anything of the game is loaded: a game for a newer .NET would only fail later, every frame.
-        if (TargetFramework.TryReadRuntimeConfig(path, out Version target, out string moniker)
-            && TargetFramework.Refusal(target, moniker, Environment.Version) is { } refusal)
+        bool targetKnown = TargetFramework.TryReadRuntimeConfig(runtimeConfig, out Version target, out string moniker);
+        if (targetKnown && TargetFramework.RefusalHere(target, moniker) is { } refusal)
         {
             error = refusal;
             return false;
@@ -60,8 +70,9 @@ internal static class GameLoader
             return false;
         }
 
-        if (TargetFramework.TryReadAssembly(assembly, out target, out moniker)
-            && TargetFramework.Refusal(target, moniker, Environment.Version) is { } builtForNewer)
+        if (!targetKnown
+            && TargetFramework.TryReadNewerAssembly(assembly, TargetFramework.RuntimeMajor(), out target, out moniker)
+            && TargetFramework.RefusalHere(target, moniker) is { } builtForNewer)
         {
             error = builtForNewer;
             return false;

@@ -24,7 +24,6 @@ internal sealed class HookWatch
 
     private readonly ProtocolWriter writer;
     private readonly AutoResetEvent wake = new(false);
-    private Thread? thread;
 
     // The start of the running hook (a Stopwatch timestamp), 0 between hooks.
     private long runningSince;
@@ -34,19 +33,15 @@ internal sealed class HookWatch
 
     private volatile bool sleeping;
 
+    /// <summary>Starts watching; the host makes it after READY, while the engine is on its way with START.</summary>
     public HookWatch(ProtocolWriter writer)
     {
         this.writer = writer;
+        new Thread(Watch) { IsBackground = true, Name = "Vantorel hook watch" }.Start();
     }
 
     public void HookStarted()
     {
-        if (thread is null)
-        {
-            thread = new Thread(Watch) { IsBackground = true, Name = "Vantorel hook watch" };
-            thread.Start();
-        }
-
         long now = Stopwatch.GetTimestamp();
         latestStart = now;
         // A full fence: the watching thread must see the hook before this thread reads its flag.

@@ -11,9 +11,6 @@ internal static class Program
 {
     private static int Main(string[] args)
     {
-        // First of all: whether the game gets real cultures is fixed as soon as any text is formatted.
-        string? cultureWarning = GameCultures.Apply(args);
-
         // The real stdout belongs to the protocol; game code's console output is rerouted into LOG lines.
         var writer = new ProtocolWriter(Console.OpenStandardOutput()) { Level = ProtocolLevel.FromEnvironment() };
         var standardOut = new ConsoleLogWriter(writer, LogLevel.Info);
@@ -28,11 +25,6 @@ internal static class Program
             writer.WriteErrorNow("Unhandled exception on a game thread: "
                 + (e.ExceptionObject is Exception exception ? Errors.Describe(exception) : Convert.ToString(e.ExceptionObject)));
         };
-
-        if (cultureWarning is not null)
-        {
-            writer.Log(LogLevel.Warn, cultureWarning);
-        }
 
         int exitCode = Run(args, writer, standardOut, standardError);
         // Leave no game thread behind: the engine must never wait on a finished script host.
@@ -49,7 +41,7 @@ internal static class Program
             return 2;
         }
 
-        if (!GameLoader.TryLoad(args[0], args[1], out Game? game, out string error, writer.WriteError))
+        if (!GameLoader.TryLoad(args[0], args[1], out Game? game, out string error, writer.WriteError, message => writer.Log(LogLevel.Warn, message)))
         {
             standardOut.FlushPartialLine();
             standardError.FlushPartialLine();

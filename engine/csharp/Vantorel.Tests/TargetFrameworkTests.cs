@@ -55,10 +55,17 @@ public sealed class TargetFrameworkTests
         Assert.Equal(expected, TargetFramework.FromAttribute(name)?.ToString());
 
     [Fact]
+    public void TheRuntimeMajorVersionIsReadCheaplyAndRight() => Assert.Equal(Environment.Version.Major, TargetFramework.RuntimeMajor());
+
+    [Fact]
     public void ABuiltGameTellsItsTargetFromItsAssembly()
     {
         Assembly games = Assembly.LoadFile(TestPaths.TestGamesDll);
-        Assert.True(TargetFramework.TryReadAssembly(games, out Version target, out string moniker));
+        Assert.True(TargetFramework.TryReadAttribute(games, out Version target, out string moniker));
+        Assert.Equal((new Version(8, 0), "net8.0"), (target, moniker));
+        // Compiled against System.Runtime 8: newer than a runtime 7, not than 8.
+        Assert.False(TargetFramework.TryReadNewerAssembly(games, 8, out _, out _));
+        Assert.True(TargetFramework.TryReadNewerAssembly(games, 7, out target, out moniker));
         Assert.Equal((new Version(8, 0), "net8.0"), (target, moniker));
     }
 
