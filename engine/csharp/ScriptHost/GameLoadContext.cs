@@ -1,6 +1,7 @@
 using System;
 using System.IO;
 using System.Reflection;
+using System.Runtime.InteropServices;
 using System.Runtime.Loader;
 
 namespace Vantorel.ScriptHost;
@@ -17,14 +18,23 @@ internal sealed class GameLoadContext : AssemblyLoadContext
 
     private readonly string gameAssemblyPath;
     private readonly string directory;
+    private readonly Action<string> reportError;
+    private readonly object packagesGate = new();
     private AssemblyDependencyResolver? resolver;
     private bool resolverTried;
+    private GamePackages? packages;
 
-    public GameLoadContext(string gameAssemblyPath)
+    /// <param name="gameAssemblyPath">The game assembly's full path.</param>
+    /// <param name="reportError">Says once, per assembly name, that a dependency of the game is missing.</param>
+    public GameLoadContext(string gameAssemblyPath, Action<string> reportError)
         : base("Game", isCollectible: false)
     {
         this.gameAssemblyPath = gameAssemblyPath;
+        this.reportError = reportError;
         directory = Path.GetDirectoryName(gameAssemblyPath) ?? ".";
+        // These come after the framework has had its turn, so its own assemblies never wake the package lookup.
+        Resolving += (_, name) => ResolveFromPackages(name);
+        ResolvingUnmanagedDll += (_, name) => ResolveNativeFromPackages(name);
     }
 
     /// <summary>
@@ -84,6 +94,86 @@ internal sealed class GameLoadContext : AssemblyLoadContext
     {
         string? path = Resolver?.ResolveUnmanagedDllToPath(unmanagedDllName);
         return path is null ? IntPtr.Zero : LoadUnmanagedDllFromPath(path);
+    }
+
+    /// <summary>The game's package files, read on the first assembly that nothing else found.</summary>
+    private GamePackages Packages
+    {
+        get
+        {
+            lock (packagesGate)
+            {
+                return packages ??= GamePackages.Read(gameAssemblyPath);
+            }
+        }
+    }
+
+    private Assembly? ResolveFromPackages(AssemblyName assemblyName)
+    {
+        string? name = assemblyName.Name;
+        // Satellite assemblies may be missing: resources then fall back to the neutral ones.
+        if (name is null || !string.IsNullOrEmpty(assemblyName.CultureName) || name.EndsWith(".resources", StringComparison.OrdinalIgnoreCase))
+        {
+            return null;
+        }
+
+        // A framework assembly that did not load is a game built for a newer .NET: said at start-up, not here.
+        if (IsFrameworkAssembly(name))
+        {
+            return null;
+        }
+
+        string? path = Packages.FindAssembly(name);
+        if (path is not null)
+        {
+            try
+            {
+                return LoadFromAssemblyPath(path);
+            }
+            catch (Exception exception) when (exception is IOException or BadImageFormatException)
+            {
+                // Reported below like a missing file: the package folder holds something unusable.
+            }
+        }
+
+        if (MissingAssemblies.Add(name))
+        {
+            string version = assemblyName.Version is null ? string.Empty : " " + assemblyName.Version;
+            reportError($"Could not load {name}{version}, which the game needs: add <EnableDynamicLoading>true</EnableDynamicLoading> "
+                + "to the game's .csproj and run dotnet build, or restore its packages (dotnet restore).");
+        }
+
+        return null;
+    }
+
+    private IntPtr ResolveNativeFromPackages(string unmanagedDllName)
+    {
+        string? path = Packages.FindNativeLibrary(unmanagedDllName);
+        return path is not null && NativeLibrary.TryLoad(path, out IntPtr handle) ? handle : IntPtr.Zero;
+    }
+
+    private static bool IsFrameworkAssembly(string name)
+    {
+        if (IsInDefaultContext(name))
+        {
+            return true;
+        }
+
+        string? platform = AppContext.GetData("TRUSTED_PLATFORM_ASSEMBLIES") as string;
+        if (platform is null)
+        {
+            return false;
+        }
+
+        foreach (string path in platform.Split(Path.PathSeparator, StringSplitOptions.RemoveEmptyEntries))
+        {
+            if (string.Equals(Path.GetFileNameWithoutExtension(path), name, StringComparison.OrdinalIgnoreCase))
+            {
+                return true;
+            }
+        }
+
+        return false;
     }
 
     private static bool IsInDefaultContext(string name)

@@ -11,7 +11,14 @@ namespace Vantorel.ScriptHost;
 /// </summary>
 internal static class GameLoader
 {
-    public static bool TryLoad(string assemblyArgument, string className, out Game? game, out string error)
+    /// <param name="assemblyArgument">The game assembly path as given.</param>
+    /// <param name="className">The main class's full name.</param>
+    /// <param name="game">The created main class.</param>
+    /// <param name="error">Why it failed.</param>
+    /// <param name="reportError">Where a dependency found missing later, while the game runs, is reported.</param>
+    /// <param name="reportWarning">Where a warning about the game's settings goes.</param>
+    public static bool TryLoad(string assemblyArgument, string className, out Game? game, out string error,
+        Action<string>? reportError = null, Action<string>? reportWarning = null)
     {
         game = null;
         if (!TryResolvePath(assemblyArgument, out string path, out error))
@@ -25,10 +32,26 @@ internal static class GameLoader
             return false;
         }
 
+        byte[]? runtimeConfig = TargetFramework.ReadRuntimeConfig(path);
+
+        // Nothing up to here has touched a culture: this is the last moment to choose real ones.
+        if (GameCultures.Apply(runtimeConfig) is { } warning)
+        {
+            reportWarning?.Invoke(warning);
+        }
+
+        // Before anything of the game is loaded: a game for a newer .NET would only fail later, every frame.
+        bool targetKnown = TargetFramework.TryReadRuntimeConfig(runtimeConfig, out Version target, out string moniker);
+        if (targetKnown && TargetFramework.RefusalHere(target, moniker) is { } refusal)
+        {
+            error = refusal;
+            return false;
+        }
+
         Assembly assembly;
         try
         {
-            assembly = new GameLoadContext(path).LoadFromAssemblyPath(path);
+            assembly = new GameLoadContext(path, reportError ?? (_ => { })).LoadFromAssemblyPath(path);
         }
         catch (BadImageFormatException)
         {
@@ -44,6 +67,14 @@ internal static class GameLoader
         if (assembly == typeof(Game).Assembly || assembly.GetName().Name == typeof(Game).Assembly.GetName().Name)
         {
             error = $"{path} is the Vantorel game API itself, not a game assembly.";
+            return false;
+        }
+
+        if (!targetKnown
+            && TargetFramework.TryReadNewerAssembly(assembly, TargetFramework.RuntimeMajor(), out target, out moniker)
+            && TargetFramework.RefusalHere(target, moniker) is { } builtForNewer)
+        {
+            error = builtForNewer;
             return false;
         }
 

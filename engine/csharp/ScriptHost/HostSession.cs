@@ -12,6 +12,7 @@ internal sealed class HostSession
     private readonly LineReader reader;
     private readonly ProtocolWriter writer;
     private readonly ConsoleLogWriter[] consoleWriters;
+    private readonly HookWatch watch;
     private readonly int[] keys = new int[KeyboardState.KeyCount];
     private readonly string gameName;
     private bool started;
@@ -22,6 +23,7 @@ internal sealed class HostSession
         this.reader = reader;
         this.writer = writer;
         this.consoleWriters = consoleWriters;
+        watch = new HookWatch(writer);
         gameName = game.GetType().FullName ?? game.GetType().Name;
     }
 
@@ -68,7 +70,7 @@ internal sealed class HostSession
         return false;
     }
 
-    /// <summary>Runs one frame: RECT and LOG lines, then END_FRAME, in one write.</summary>
+    /// <summary>Runs one frame: LOG and RECT lines, then END_FRAME, in one write (unless it runs long).</summary>
     internal void RunFrame(ReadOnlySpan<byte> line)
     {
         if (!started)
@@ -85,8 +87,7 @@ internal sealed class HostSession
             writer.WriteError($"Malformed frame skipped: {error}");
         }
 
-        FlushConsoleWriters();
-        writer.WriteToken("END_FRAME"u8);
+        EndAnswer("END_FRAME"u8);
     }
 
     private void RunStart()
@@ -101,12 +102,20 @@ internal sealed class HostSession
             RunHook(Hook.Start);
         }
 
+        EndAnswer("STARTED"u8);
+    }
+
+    /// <summary>Closes the answer to START or FRAME: a started console line, QUIT if the game asked, the token.</summary>
+    private void EndAnswer(ReadOnlySpan<byte> token)
+    {
         FlushConsoleWriters();
-        writer.WriteToken("STARTED"u8);
+        writer.WriteQuitIfRequested();
+        writer.WriteToken(token);
     }
 
     private void RunHook(Hook hook, float deltaSeconds = 0f)
     {
+        watch.HookStarted();
         try
         {
             switch (hook)
@@ -122,9 +131,17 @@ internal sealed class HostSession
                     break;
             }
         }
+        catch (Exception exception) when (MissingAssemblies.Explains(exception))
+        {
+            // Said once already, with the fix; the same exception every frame would bury it.
+        }
         catch (Exception exception)
         {
             writer.WriteError($"{gameName}.{hook} threw {Errors.Describe(exception)}");
+        }
+        finally
+        {
+            watch.HookEnded();
         }
     }
 

@@ -12,7 +12,7 @@ internal static class Program
     private static int Main(string[] args)
     {
         // The real stdout belongs to the protocol; game code's console output is rerouted into LOG lines.
-        var writer = new ProtocolWriter(Console.OpenStandardOutput());
+        var writer = new ProtocolWriter(Console.OpenStandardOutput()) { Level = ProtocolLevel.FromEnvironment() };
         var standardOut = new ConsoleLogWriter(writer, LogLevel.Info);
         var standardError = new ConsoleLogWriter(writer, LogLevel.Error);
         Console.SetOut(standardOut);
@@ -41,7 +41,7 @@ internal static class Program
             return 2;
         }
 
-        if (!GameLoader.TryLoad(args[0], args[1], out Game? game, out string error))
+        if (!GameLoader.TryLoad(args[0], args[1], out Game? game, out string error, writer.WriteError, message => writer.Log(LogLevel.Warn, message)))
         {
             standardOut.FlushPartialLine();
             standardError.FlushPartialLine();
@@ -52,6 +52,12 @@ internal static class Program
 
         standardOut.FlushPartialLine();
         standardError.FlushPartialLine();
+        // The answer to the engine's offer, if it made one: a base-level engine sees no new line.
+        if (writer.Level.AnswerLine is { } answer)
+        {
+            writer.WriteToken(System.Text.Encoding.ASCII.GetBytes(answer));
+        }
+
         writer.WriteToken("READY"u8);
         if (!writer.Flush())
         {

@@ -11,13 +11,18 @@ namespace Vantorel.ScriptHost;
 
 /// <summary>
 /// Everything the script host says to the engine goes through here: lines are formatted straight
-/// into one byte buffer and the buffer goes out in a single write at each flush (once per frame).
+/// into byte buffers that go out in a single write at each flush (once per frame).
 /// Game output (rectangles, log lines) arrives through <see cref="IGameOutput"/>.
 /// </summary>
 /// <remarks>
 /// The thread that created the writer (the host's main thread, which runs every game hook) writes
-/// into the buffer without locking: that is the per-rectangle path. Other threads (a game's tasks
-/// and timers) queue their output, which goes out with the next flush.
+/// rectangles and tokens into the main buffer without locking: that is the per-rectangle path.
+/// Rectangles from other threads (a game's tasks and timers) are queued and go out with the next
+/// flush. Log and error lines, from any thread, go into a small locked buffer of their own, which
+/// every flush sends ahead of the main buffer, and which <see cref="SendLogsNow"/> can send from
+/// another thread while a hook is still running: so a game stuck in its update is still heard.
+/// Log lines keep their order among themselves; inside one frame they may come before
+/// rectangles drawn earlier, which the engine cannot tell apart (it draws at the frame's end).
 /// No text from game code can end up at the start of a line other than behind a LOG| prefix.
 /// </remarks>
 internal sealed class ProtocolWriter : IGameOutput
@@ -34,7 +39,14 @@ internal sealed class ProtocolWriter : IGameOutput
     // "00" to "99".
     private static readonly byte[] DigitPairs = BuildDigitPairs();
 
+    /// <summary>Pending bytes past which a frame's output is sent ahead of its end.</summary>
+    internal const int SendAheadBytes = 16 * 1024;
+
+    internal const string QuitNotSupported = "Game.Quit() is not supported by this engine; the game keeps running.";
+
     private readonly Stream output;
+
+    // Held for every write to the output, and for the use of `outgoing`.
     private readonly object outputGate = new();
     private readonly Thread owner = Thread.CurrentThread;
     private readonly ConcurrentQueue<Action<ProtocolWriter>> foreign = new();
@@ -42,8 +54,18 @@ internal sealed class ProtocolWriter : IGameOutput
     private int length;
     private bool engineGone;
 
-    /// <summary>Pending bytes past which a frame's output is sent ahead of its end.</summary>
-    internal const int SendAheadBytes = 16 * 1024;
+    // Log and error lines waiting to go out; any thread appends under logGate. Nothing slow
+    // happens under it (no write to the output), so logging never waits for the engine to read.
+    private readonly object logGate = new();
+    private byte[] logLines = new byte[1024];
+    private int logLength;
+
+    // Where a flush puts the log lines (and, behind them, the main buffer) for its single write.
+    private byte[] outgoing = new byte[1024];
+
+    private int quitWarned;
+    private volatile bool quitRequested;
+    private bool quitSent;
 
     public ProtocolWriter(Stream output, int initialCapacity = 64 * 1024)
     {
@@ -51,8 +73,23 @@ internal sealed class ProtocolWriter : IGameOutput
         buffer = new byte[initialCapacity];
     }
 
-    /// <summary>The bytes waiting for the next flush.</summary>
-    public ReadOnlySpan<byte> Pending => buffer.AsSpan(0, length);
+    /// <summary>What the engine and the host agreed beyond the base lines; set before the game is created.</summary>
+    public ProtocolLevel Level { get; set; } = ProtocolLevel.Base;
+
+    /// <summary>The bytes waiting for the next flush: the log lines, then the main buffer.</summary>
+    public ReadOnlySpan<byte> Pending
+    {
+        get
+        {
+            lock (logGate)
+            {
+                byte[] all = new byte[logLength + length];
+                logLines.AsSpan(0, logLength).CopyTo(all);
+                buffer.AsSpan(0, length).CopyTo(all.AsSpan(logLength));
+                return all;
+            }
+        }
+    }
 
     /// <summary>Writes a whole-line token such as READY or END_FRAME.</summary>
     public void WriteToken(ReadOnlySpan<byte> token)
@@ -64,30 +101,28 @@ internal sealed class ProtocolWriter : IGameOutput
         length += token.Length + 1;
     }
 
-    /// <summary>Writes an ERROR line; line breaks in the message become spaces so that it stays one line.</summary>
+    /// <summary>Writes an ERROR line, from any thread; line breaks in the message become spaces so that it stays one line.</summary>
     public void WriteError(string message)
     {
-        if (Thread.CurrentThread != owner)
+        lock (logGate)
         {
-            QueueError(message);
-            return;
+            AppendLogLine("ERROR|"u8, message.AsSpan(), replaceLineBreaks: true);
         }
-
-        AppendPrefixed("ERROR|"u8, message.AsSpan(), replaceLineBreaks: true);
     }
 
     /// <summary>
-    /// Sends an ERROR line at once from any thread, without the buffer: for a process that is about
-    /// to die. The main thread's pending output stays where it is.
+    /// Sends an ERROR line at once from any thread, behind the log lines waiting before it: for a
+    /// process that is about to die. The main buffer (rectangles, tokens) stays where it is.
     /// </summary>
     public void WriteErrorNow(string message)
     {
-        byte[] line = Encoding.UTF8.GetBytes("ERROR|" + Errors.OneLine(message) + "\n");
+        WriteError(message);
         lock (outputGate)
         {
             try
             {
-                output.Write(line, 0, line.Length);
+                int count = TakeLogLines();
+                output.Write(outgoing, 0, count);
                 output.Flush();
             }
             catch (Exception exception) when (exception is IOException or ObjectDisposedException)
@@ -135,33 +170,91 @@ internal sealed class ProtocolWriter : IGameOutput
             LogLevel.Error => "LOG|Error|"u8,
             _ => "LOG|Info|"u8,
         };
-        if (Thread.CurrentThread != owner)
+        lock (logGate)
         {
-            QueueLog(level, message.ToString());
+            while (true)
+            {
+                int lineBreak = message.IndexOfAny('\r', '\n');
+                if (lineBreak < 0)
+                {
+                    AppendLogLine(prefix, message, replaceLineBreaks: false);
+                    return;
+                }
+
+                AppendLogLine(prefix, message[..lineBreak], replaceLineBreaks: false);
+                int next = lineBreak + 1;
+                if (message[lineBreak] == '\r' && next < message.Length && message[next] == '\n')
+                {
+                    next++;
+                }
+
+                message = message[next..];
+                if (message.IsEmpty)
+                {
+                    // A message that ends with its line break is one line, not two.
+                    return;
+                }
+            }
+        }
+    }
+
+    /// <summary>
+    /// Game.Quit: asks the engine to end after this frame, where the engine agreed to it. Any
+    /// thread; the QUIT line goes out with the next answer (<see cref="WriteQuitIfRequested"/>).
+    /// </summary>
+    public void Quit()
+    {
+        if (!Level.Supports(ProtocolLevel.Quit))
+        {
+            // Once per run: a game that calls it every frame must not flood the engine's log.
+            if (Interlocked.Exchange(ref quitWarned, 1) == 0)
+            {
+                Log(LogLevel.Warn, QuitNotSupported);
+            }
+
             return;
         }
 
-        while (true)
+        quitRequested = true;
+    }
+
+    /// <summary>Writes QUIT, once per run, if the game asked for it. The main thread calls this before STARTED and END_FRAME.</summary>
+    public void WriteQuitIfRequested()
+    {
+        if (quitRequested && !quitSent)
         {
-            int lineBreak = message.IndexOfAny('\r', '\n');
-            if (lineBreak < 0)
+            quitSent = true;
+            WriteToken("QUIT"u8);
+        }
+    }
+
+    /// <summary>
+    /// Sends the log and error lines waiting so far, from any thread, without touching the main
+    /// buffer: the host's watch over a long-running hook calls this.
+    /// </summary>
+    public void SendLogsNow()
+    {
+        lock (outputGate)
+        {
+            if (engineGone)
             {
-                AppendPrefixed(prefix, message, replaceLineBreaks: false);
                 return;
             }
 
-            AppendPrefixed(prefix, message[..lineBreak], replaceLineBreaks: false);
-            int next = lineBreak + 1;
-            if (message[lineBreak] == '\r' && next < message.Length && message[next] == '\n')
+            int count = TakeLogLines();
+            if (count == 0)
             {
-                next++;
+                return;
             }
 
-            message = message[next..];
-            if (message.IsEmpty)
+            try
             {
-                // A message that ends with its line break is one line, not two.
-                return;
+                output.Write(outgoing, 0, count);
+                output.Flush();
+            }
+            catch (Exception exception) when (exception is IOException or ObjectDisposedException)
+            {
+                engineGone = true;
             }
         }
     }
@@ -176,23 +269,17 @@ internal sealed class ProtocolWriter : IGameOutput
             {
                 if (engineGone)
                 {
+                    TakeLogLines();
                     return false;
                 }
 
-                if (length > 0)
-                {
-                    output.Write(buffer, 0, length);
-                }
-
+                WriteOut();
                 output.Flush();
                 return true;
             }
-            catch (IOException)
+            catch (Exception exception) when (exception is IOException or ObjectDisposedException)
             {
-                return false;
-            }
-            catch (ObjectDisposedException)
-            {
+                engineGone = true;
                 return false;
             }
             finally
@@ -300,10 +387,6 @@ internal sealed class ProtocolWriter : IGameOutput
     private void QueueRect(float x, float y, float width, float height, Color color) =>
         foreign.Enqueue(writer => writer.FillRect(x, y, width, height, color));
 
-    private void QueueLog(LogLevel level, string message) => foreign.Enqueue(writer => writer.Log(level, message));
-
-    private void QueueError(string message) => foreign.Enqueue(writer => writer.WriteError(message));
-
     private void DrainForeign()
     {
         if (Thread.CurrentThread != owner)
@@ -317,9 +400,16 @@ internal sealed class ProtocolWriter : IGameOutput
         }
     }
 
-    private void AppendPrefixed(ReadOnlySpan<byte> prefix, ReadOnlySpan<char> text, bool replaceLineBreaks)
+    /// <summary>Appends one line to the log lines; the caller holds logGate.</summary>
+    private void AppendLogLine(ReadOnlySpan<byte> prefix, ReadOnlySpan<char> text, bool replaceLineBreaks)
     {
-        Span<byte> span = Reserve(prefix.Length + Encoding.UTF8.GetMaxByteCount(text.Length) + 1);
+        int most = prefix.Length + Encoding.UTF8.GetMaxByteCount(text.Length) + 1;
+        if (logLines.Length - logLength < most)
+        {
+            Array.Resize(ref logLines, Math.Max(logLines.Length * 2, logLength + most));
+        }
+
+        Span<byte> span = logLines.AsSpan(logLength);
         prefix.CopyTo(span);
         int at = prefix.Length;
         int encoded = Encoding.UTF8.GetBytes(text, span[at..]);
@@ -332,7 +422,49 @@ internal sealed class ProtocolWriter : IGameOutput
 
         at += encoded;
         span[at++] = (byte)'\n';
-        length += at;
+        logLength += at;
+    }
+
+    /// <summary>Moves the waiting log lines to the front of `outgoing`; returns their length. The caller holds outputGate.</summary>
+    private int TakeLogLines()
+    {
+        lock (logGate)
+        {
+            int count = logLength;
+            if (outgoing.Length < count)
+            {
+                outgoing = new byte[Math.Max(outgoing.Length * 2, count)];
+            }
+
+            logLines.AsSpan(0, count).CopyTo(outgoing);
+            logLength = 0;
+            return count;
+        }
+    }
+
+    /// <summary>The log lines, then the main buffer, in one write. Main thread, holding outputGate.</summary>
+    private void WriteOut()
+    {
+        int count = TakeLogLines();
+        if (count == 0)
+        {
+            if (length > 0)
+            {
+                output.Write(buffer, 0, length);
+            }
+
+            return;
+        }
+
+        if (outgoing.Length < count + length)
+        {
+            byte[] larger = new byte[Math.Max(outgoing.Length * 2, count + length)];
+            outgoing.AsSpan(0, count).CopyTo(larger);
+            outgoing = larger;
+        }
+
+        buffer.AsSpan(0, length).CopyTo(outgoing.AsSpan(count));
+        output.Write(outgoing, 0, count + length);
     }
 
     private Span<byte> Reserve(int count)
@@ -363,15 +495,11 @@ internal sealed class ProtocolWriter : IGameOutput
             {
                 if (!engineGone)
                 {
-                    output.Write(buffer, 0, length);
+                    WriteOut();
                     output.Flush();
                 }
             }
-            catch (IOException)
-            {
-                engineGone = true;
-            }
-            catch (ObjectDisposedException)
+            catch (Exception exception) when (exception is IOException or ObjectDisposedException)
             {
                 engineGone = true;
             }

@@ -56,7 +56,14 @@ internal sealed class HostProcess : IDisposable
 
     public int ExitCode => process.ExitCode;
 
-    public static HostProcess Start(string workingFolder, params string[] arguments)
+    public static HostProcess Start(string workingFolder, params string[] arguments) =>
+        StartWithEnvironment(null, workingFolder, arguments);
+
+    /// <summary>
+    /// Starts the host with extra environment variables (a null value removes one). The engine's
+    /// protocol offer is never inherited from the test run: only a test that sets it has it.
+    /// </summary>
+    public static HostProcess StartWithEnvironment(IReadOnlyDictionary<string, string?>? environment, string workingFolder, params string[] arguments)
     {
         var info = new ProcessStartInfo(TestPaths.Dotnet)
         {
@@ -67,6 +74,12 @@ internal sealed class HostProcess : IDisposable
             UseShellExecute = false,
             StandardInputEncoding = new UTF8Encoding(false),
         };
+        info.Environment.Remove("VANTOREL_PROTOCOL");
+        foreach ((string name, string? value) in environment ?? new Dictionary<string, string?>())
+        {
+            info.Environment[name] = value;
+        }
+
         info.ArgumentList.Add(TestPaths.ScriptHostDll);
         foreach (string argument in arguments)
         {
@@ -80,10 +93,18 @@ internal sealed class HostProcess : IDisposable
     public static HostProcess StartTestGame(string className, string? workingFolder = null) =>
         Start(workingFolder ?? TestPaths.TestGamesFolder, TestPaths.TestGamesDll, "Vantorel.TestGames." + className);
 
+    /// <summary>Starts a test game with the engine's protocol offer set (null: none).</summary>
+    public static HostProcess StartTestGame(string className, string? protocolOffer, string? workingFolder) =>
+        StartWithEnvironment(
+            protocolOffer is null ? null : new Dictionary<string, string?> { ["VANTOREL_PROTOCOL"] = protocolOffer },
+            workingFolder ?? TestPaths.TestGamesFolder,
+            TestPaths.TestGamesDll,
+            "Vantorel.TestGames." + className);
+
     /// <summary>Starts a test game and completes READY, START, STARTED, returning the lines before STARTED.</summary>
-    public static HostProcess StartedTestGame(string className, out List<string> startLines, string? workingFolder = null)
+    public static HostProcess StartedTestGame(string className, out List<string> startLines, string? workingFolder = null, string? protocolOffer = null)
     {
-        HostProcess host = StartTestGame(className, workingFolder);
+        HostProcess host = StartTestGame(className, protocolOffer, workingFolder);
         host.ReadUntil("READY");
         host.Send("START");
         startLines = host.ReadUntil("STARTED");

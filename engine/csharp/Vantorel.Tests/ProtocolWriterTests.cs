@@ -121,15 +121,33 @@ public sealed class ProtocolWriterTests
     {
         var stream = new MemoryStream();
         var writer = new ProtocolWriter(stream);
-        writer.WriteToken("READY"u8);
         writer.Log(LogLevel.Info, "x");
+        writer.WriteToken("READY"u8);
         Assert.Equal(0, stream.Length);
-        Assert.Equal("READY\nLOG|Info|x\n", Encoding.UTF8.GetString(writer.Pending));
+        Assert.Equal("LOG|Info|x\nREADY\n", Encoding.UTF8.GetString(writer.Pending));
         writer.Flush();
         Assert.Equal(0, writer.Pending.Length);
         writer.WriteToken("END_FRAME"u8);
         writer.Flush();
-        Assert.Equal("READY\nLOG|Info|x\nEND_FRAME\n", Encoding.UTF8.GetString(stream.ToArray()));
+        Assert.Equal("LOG|Info|x\nREADY\nEND_FRAME\n", Encoding.UTF8.GetString(stream.ToArray()));
+    }
+
+    [Fact]
+    public void LogLinesGoAheadOfTheRectanglesOfTheirFlushInTheirOwnOrder()
+    {
+        // The engine logs lines as they come and draws at the frame's end, so only the log lines'
+        // own order and the token's place at the end can be seen.
+        Assert.Equal(
+            "LOG|Info|one\nERROR|two\nLOG|Warn|three\nRECT|1|1|1|1|255|0|0\nRECT|2|2|2|2|0|0|255\nEND_FRAME\n",
+            Written(writer =>
+            {
+                writer.FillRect(1, 1, 1, 1, Color.Red);
+                writer.Log(LogLevel.Info, "one");
+                writer.WriteError("two");
+                writer.FillRect(2, 2, 2, 2, Color.Blue);
+                writer.Log(LogLevel.Warn, "three");
+                writer.WriteToken("END_FRAME"u8);
+            }));
     }
 
     [Fact]
@@ -208,11 +226,56 @@ public sealed class ProtocolWriterTests
         });
         other.Start();
         other.Join();
-        Assert.Equal("RECT|1|1|1|1|255|0|0\n", Encoding.UTF8.GetString(writer.Pending));
+        // Log lines are waiting already, in the locked buffer; the rectangle is still queued.
+        Assert.Equal("LOG|Warn|from a task\nLOG|Warn|second line\nERROR|task error\nRECT|1|1|1|1|255|0|0\n", Encoding.UTF8.GetString(writer.Pending));
         writer.Flush();
         Assert.Equal(
-            "RECT|1|1|1|1|255|0|0\nLOG|Warn|from a task\nLOG|Warn|second line\nRECT|2|2|2|2|0|0|255\nERROR|task error\n",
+            "LOG|Warn|from a task\nLOG|Warn|second line\nERROR|task error\nRECT|1|1|1|1|255|0|0\nRECT|2|2|2|2|0|0|255\n",
             Encoding.UTF8.GetString(stream.ToArray()));
+    }
+
+    [Fact]
+    public void LogLinesSentFromAnotherThreadMidFrameStayWholeInOrderAndAreNeverSentTwice()
+    {
+        // The hook watch sends log lines while the main thread is still drawing and sending ahead.
+        var stream = new MemoryStream();
+        var writer = new ProtocolWriter(stream, initialCapacity: 256);
+        using var stop = new System.Threading.ManualResetEventSlim();
+        int sends = 0;
+        var watch = new System.Threading.Thread(() =>
+        {
+            while (!stop.IsSet)
+            {
+                writer.SendLogsNow();
+                sends++;
+            }
+        });
+        watch.Start();
+        for (int i = 0; i < 20000; i++)
+        {
+            writer.FillRect(i, 0, 1, 1, Color.White);
+            if (i % 7 == 0)
+            {
+                writer.Log(LogLevel.Info, FormattableString.Invariant($"line {i}\nsecond {i}"));
+            }
+        }
+
+        stop.Set();
+        watch.Join();
+        writer.WriteToken("END_FRAME"u8);
+        writer.Flush();
+
+        string[] lines = Encoding.UTF8.GetString(stream.ToArray()).Split('\n');
+        Assert.Equal("", lines[^1]);
+        Assert.Equal("END_FRAME", lines[^2]);
+        Assert.Equal(
+            Enumerable.Range(0, 20000).Select(i => FormattableString.Invariant($"RECT|{i}|0|1|1|255|255|255")),
+            lines.Where(line => line.StartsWith("RECT|", StringComparison.Ordinal)));
+        Assert.Equal(
+            Enumerable.Range(0, 20000).Where(i => i % 7 == 0).SelectMany(i => new[] { FormattableString.Invariant($"LOG|Info|line {i}"), FormattableString.Invariant($"LOG|Info|second {i}") }),
+            lines.Where(line => line.StartsWith("LOG|", StringComparison.Ordinal)));
+        Assert.Equal(lines.Length - 2, lines.Count(line => line.StartsWith("RECT|", StringComparison.Ordinal) || line.StartsWith("LOG|", StringComparison.Ordinal)));
+        Assert.True(sends > 0);
     }
 
     [Fact]

@@ -24,6 +24,18 @@ public sealed class SampleTests
     private static float[] Fields(string rect) =>
         rect.Split('|').Skip(1).Select(field => float.Parse(field, CultureInfo.InvariantCulture)).ToArray();
 
+    [Theory]
+    [InlineData("BasicGame")]
+    [InlineData("RectBench")]
+    public void ASampleBuildCarriesItsOwnFilesButNotTheApi(string name)
+    {
+        // EnableDynamicLoading copies a game's packages beside it; the API reference must still stay out.
+        string bin = Path.Combine(TestPaths.SamplesFolder, name, "bin", "Debug", "net8.0");
+        Assert.True(File.Exists(Path.Combine(bin, name + ".dll")));
+        Assert.True(File.Exists(Path.Combine(bin, name + ".runtimeconfig.json")));
+        Assert.False(File.Exists(Path.Combine(bin, "Vantorel.dll")));
+    }
+
     [Fact]
     public void BasicGamePlayerStartsInTheMiddleAndMovesWhileRightOrDIsHeld()
     {

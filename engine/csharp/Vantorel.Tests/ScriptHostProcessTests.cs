@@ -126,9 +126,10 @@ public sealed class ScriptHostProcessTests
         using HostProcess host = HostProcess.StartedTestGame("ThrowInUpdateGame", out _);
         List<string> failed = host.Frame();
         Assert.Equal(2, failed.Count);
-        // What was drawn before the throw still counts; the error stays on one line.
-        Assert.Equal("RECT|1|0|10|10|0|255|0", failed[0]);
-        Assert.StartsWith("ERROR|Vantorel.TestGames.ThrowInUpdateGame.Update threw System.ArgumentOutOfRangeException: update failed on purpose", failed[1]);
+        // What was drawn before the throw still counts; the error stays on one line (and, like
+        // every log line, goes ahead of the frame's rectangles).
+        Assert.StartsWith("ERROR|Vantorel.TestGames.ThrowInUpdateGame.Update threw System.ArgumentOutOfRangeException: update failed on purpose", failed[0]);
+        Assert.Equal("RECT|1|0|10|10|0|255|0", failed[1]);
         Assert.Equal(new[] { "RECT|2|0|10|10|0|255|0" }, host.Frame());
     }
 
@@ -183,7 +184,7 @@ public sealed class ScriptHostProcessTests
     {
         using HostProcess host = HostProcess.StartedTestGame("ThreadOutputGame", out _);
         Assert.Equal(
-            new[] { "RECT|1|1|1|1|255|0|0", "LOG|Info|from a thread", "LOG|Info|console from a thread", "RECT|2|2|2|2|0|0|255" },
+            new[] { "LOG|Info|from a thread", "LOG|Info|console from a thread", "RECT|1|1|1|1|255|0|0", "RECT|2|2|2|2|0|0|255" },
             host.Frame());
     }
 

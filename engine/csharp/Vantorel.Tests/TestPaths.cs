@@ -16,6 +16,12 @@ internal static class TestPaths
 
     public static string SamplesFolder => Metadata("SamplesFolder");
 
+    /// <summary>A game built as a plain class library with a NuGet package (no package files beside it).</summary>
+    public static string PackageGameDll => Metadata("PackageGameDll");
+
+    /// <summary>The NuGet package folder this build restored into.</summary>
+    public static string NuGetPackageRoot => Metadata("NuGetPackageRoot");
+
     /// <summary>The dotnet host running these tests, so the child runs on the same installation.</summary>
     public static string Dotnet
     {

@@ -37,6 +37,31 @@ public abstract class Game
     {
     }
 
+    /// <summary>
+    /// Ends the game: the engine finishes the current frame and then closes exactly as if the
+    /// window had been closed, so <see cref="Shutdown"/> runs as usual. Callable from any hook
+    /// (from <see cref="Start"/> too, which ends the game after its first frame) and from any
+    /// thread; calling it again changes nothing.
+    /// </summary>
+    /// <remarks>
+    /// This is the way for a game to end itself. <see cref="System.Environment.Exit(int)"/> kills the
+    /// script host instead: the engine sees its game die unexpectedly and Shutdown does not run.
+    /// An engine too old to be asked does not end; the game then logs one warning for the whole
+    /// run and keeps running.
+    /// </remarks>
+    /// <example>
+    /// <code>
+    /// protected override void Update(float deltaSeconds)
+    /// {
+    ///     if (Input.IsKeyPressed(Key.Escape))
+    ///     {
+    ///         Game.Quit();
+    ///     }
+    /// }
+    /// </code>
+    /// </example>
+    public static void Quit() => GameOutput.Current.Quit();
+
     internal void RunStart() => Start();
 
     internal void RunUpdate(float deltaSeconds) => Update(deltaSeconds);

@@ -19,6 +19,9 @@ internal interface IGameOutput
     void FillRect(float x, float y, float width, float height, Color color);
 
     void Log(LogLevel level, ReadOnlySpan<char> message);
+
+    /// <summary>Asks the engine to end the game after the current frame.</summary>
+    void Quit();
 }
 
 internal static class GameOutput
@@ -41,5 +44,10 @@ internal static class GameOutput
 
         public void Log(LogLevel level, ReadOnlySpan<char> message) =>
             Console.Out.WriteLine($"[{level}] {message}");
+
+        // Without an engine there is no run to end.
+        public void Quit()
+        {
+        }
     }
 }

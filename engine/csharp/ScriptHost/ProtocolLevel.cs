@@ -1,0 +1,97 @@
+using System;
+using System.Collections.Generic;
+
+namespace Vantorel.ScriptHost;
+
+/// <summary>
+/// What the engine and this host agreed to speak beyond the base lines. The engine offers the
+/// second level in the environment (<c>VANTOREL_PROTOCOL=2:quit,...</c>); the host answers with one
+/// PROTOCOL line before READY naming the offered features it will use. Code that needs a feature
+/// asks <see cref="Supports"/>; an engine that offered nothing gets the base lines only.
+/// </summary>
+internal sealed class ProtocolLevel
+{
+    public const string VariableName = "VANTOREL_PROTOCOL";
+
+    /// <summary>The game may end the run itself: the host sends QUIT and the engine closes as if the window was closed.</summary>
+    public const string Quit = "quit";
+
+    /// <summary>Every feature this host knows, in the order it names them in its answer.</summary>
+    private static readonly string[] Known = [Quit];
+
+    private readonly string[] agreed;
+
+    private ProtocolLevel(bool secondLevel, string[] agreed)
+    {
+        SecondLevel = secondLevel;
+        this.agreed = agreed;
+    }
+
+    /// <summary>The base protocol: nothing offered, nothing agreed, no answer line.</summary>
+    public static ProtocolLevel Base { get; } = new(false, []);
+
+    /// <summary>True when the engine offered the second level (even with no feature this host knows).</summary>
+    public bool SecondLevel { get; }
+
+    /// <summary>The features both sides use.</summary>
+    public IReadOnlyList<string> Agreed => agreed;
+
+    /// <summary>The line to send before READY, or null for a base-level engine, which must see no new line.</summary>
+    public string? AnswerLine => SecondLevel ? "PROTOCOL|2|" + string.Join(',', agreed) : null;
+
+    public static ProtocolLevel FromEnvironment() => Parse(Environment.GetEnvironmentVariable(VariableName));
+
+    /// <summary>
+    /// Reads the engine's offer: the level before the first ':' (2 or more offers level 2), the
+    /// features after it, comma-separated. Unknown features are ignored; anything malformed is
+    /// the base protocol, so a stray variable never makes the host send lines the engine cannot read.
+    /// </summary>
+    public static ProtocolLevel Parse(string? offer)
+    {
+        if (string.IsNullOrEmpty(offer))
+        {
+            return Base;
+        }
+
+        int colon = offer.IndexOf(':');
+        ReadOnlySpan<char> level = colon < 0 ? offer.AsSpan() : offer.AsSpan(0, colon);
+        if (!IsLevelTwoOrMore(level))
+        {
+            return Base;
+        }
+
+        var offered = new HashSet<string>(StringComparer.Ordinal);
+        if (colon >= 0)
+        {
+            foreach (string feature in offer[(colon + 1)..].Split(','))
+            {
+                offered.Add(feature.Trim());
+            }
+        }
+
+        var agreed = new List<string>();
+        foreach (string feature in Known)
+        {
+            if (offered.Contains(feature))
+            {
+                agreed.Add(feature);
+            }
+        }
+
+        return new ProtocolLevel(true, agreed.ToArray());
+    }
+
+    public bool Supports(string feature) => Array.IndexOf(agreed, feature) >= 0;
+
+    /// <summary>Decimal digits only, worth 2 or more; however many digits, so a future level 10 still counts.</summary>
+    private static bool IsLevelTwoOrMore(ReadOnlySpan<char> level)
+    {
+        if (level.IsEmpty || level.ContainsAnyExcept("0123456789"))
+        {
+            return false;
+        }
+
+        ReadOnlySpan<char> significant = level.TrimStart('0');
+        return significant.Length > 1 || significant.Length == 1 && significant[0] >= '2';
+    }
+}

@@ -1,0 +1,56 @@
+using System.Collections.Generic;
+using System.Linq;
+using Vantorel.ScriptHost;
+using Xunit;
+
+namespace Vantorel.Tests;
+
+/// <summary>The engine's offer in VANTOREL_PROTOCOL, and the host's answer to it.</summary>
+public sealed class ProtocolLevelTests
+{
+    [Theory]
+    // Not offered, or not readable as an offer: the base protocol, no answer line at all.
+    [InlineData(null, null)]
+    [InlineData("", null)]
+    [InlineData("1", null)]
+    [InlineData("1:quit", null)]
+    [InlineData("0:quit", null)]
+    [InlineData("01:quit", null)]
+    [InlineData("-2:quit", null)]
+    [InlineData("+2:quit", null)]
+    [InlineData(" 2:quit", null)]
+    [InlineData("2.0:quit", null)]
+    [InlineData("two:quit", null)]
+    [InlineData(":quit", null)]
+    [InlineData("quit", null)]
+    // Level 2 offered: the answer names the offered features this host uses, possibly none.
+    [InlineData("2:quit", "PROTOCOL|2|quit")]
+    [InlineData("2", "PROTOCOL|2|")]
+    [InlineData("2:", "PROTOCOL|2|")]
+    [InlineData("2:text,mouse", "PROTOCOL|2|")]
+    [InlineData("2:text,quit,mouse", "PROTOCOL|2|quit")]
+    [InlineData("2:quit,quit", "PROTOCOL|2|quit")]
+    [InlineData("2:,,quit,", "PROTOCOL|2|quit")]
+    [InlineData("2:Quit", "PROTOCOL|2|")]
+    [InlineData("2: quit ", "PROTOCOL|2|quit")]
+    [InlineData("002:quit", "PROTOCOL|2|quit")]
+    [InlineData("3:quit", "PROTOCOL|2|quit")]
+    [InlineData("10:quit", "PROTOCOL|2|quit")]
+    [InlineData("99999999999999999999:quit", "PROTOCOL|2|quit")]
+    [InlineData("2:quit:more", "PROTOCOL|2|")]
+    public void TheOfferIsReadTolerantlyAndAnsweredWithWhatBothSidesUse(string? offer, string? answer)
+    {
+        ProtocolLevel level = ProtocolLevel.Parse(offer);
+        Assert.Equal(answer, level.AnswerLine);
+        Assert.Equal(answer is not null, level.SecondLevel);
+        Assert.Equal(answer == "PROTOCOL|2|quit", level.Supports(ProtocolLevel.Quit));
+        Assert.Equal(answer == "PROTOCOL|2|quit" ? new[] { "quit" } : new string[0], level.Agreed.ToArray());
+    }
+
+    [Fact]
+    public void TheBaseLevelSupportsNothing()
+    {
+        Assert.False(ProtocolLevel.Base.Supports(ProtocolLevel.Quit));
+        Assert.Null(ProtocolLevel.Base.AnswerLine);
+    }
+}
