@@ -106,6 +106,8 @@ class BasicGame(EngineTest):
         self.assertTrue(wait_until(lambda: process_gone(script_hosts[0]), 2.0),
                         "the script host outlived the engine")
         self.assertEqual(run.stderr(), "")
+        # The game's Shutdown hook logs its last words after the close.
+        self.assertRegex(run.stdout(), r"\[Info\] BasicGame finished with \d+ squares collected\.\n$")
 
 
 if __name__ == "__main__":
