@@ -8,7 +8,7 @@ namespace Vantorel {
 // Seconds between frames, from the steady clock. Neither clamped nor smoothed:
 // a long pause gives one large delta.
 class FrameClock {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
 
     // Starts measuring from now; the next Tick measures from here.
@@ -20,7 +20,7 @@ public:
 
     float LastDelta() const { return lastDelta; }
 
-private:
+  private:
     Clock::time_point lastTick{};
     float lastDelta = 0.0f;
 };

@@ -7,15 +7,15 @@
 namespace Vantorel {
 
 struct WindowSettings {
-    std::int32_t width = 1280;   // wanted client-area size in pixels
+    std::int32_t width = 1280; // wanted client-area size in pixels
     std::int32_t height = 720;
     std::string title = "Vantorel";
 };
 
 struct ProjectConfig {
     std::string name;
-    std::filesystem::path projectRoot;   // weakly canonical project folder
-    std::filesystem::path assemblyPath;  // game assembly, weakly canonical
+    std::filesystem::path projectRoot;  // weakly canonical project folder
+    std::filesystem::path assemblyPath; // game assembly, weakly canonical
     std::string mainClass;
     WindowSettings window;
 };

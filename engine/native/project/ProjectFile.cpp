@@ -45,8 +45,7 @@ std::size_t MatchColon(std::string_view text, std::size_t keyEnd)
 // Calls match(valueStart) for each occurrence of `"key"` followed by the colon,
 // in text order, until it returns a value.
 template <class Match>
-auto FindField(std::string_view text, const std::string& key, Match match)
-    -> decltype(match(std::size_t{}))
+auto FindField(std::string_view text, const std::string& key, Match match) -> decltype(match(std::size_t{}))
 {
     const std::string quotedKey = "\"" + key + "\"";
     for (std::size_t at = text.find(quotedKey); at != std::string_view::npos;
@@ -62,8 +61,7 @@ auto FindField(std::string_view text, const std::string& key, Match match)
 
 } // namespace
 
-std::string ReadStringField(const std::string& text, const std::string& key,
-                            const std::string& fallback)
+std::string ReadStringField(const std::string& text, const std::string& key, const std::string& fallback)
 {
     const std::string_view view(text);
     const auto value = FindField(view, key, [&](std::size_t p) -> std::optional<std::string_view> {

@@ -20,13 +20,11 @@ std::filesystem::path ProjectFolderFromArgument(const std::filesystem::path& arg
 // The first `"key" : "value"` in text (whitespace allowed around the colon,
 // the value taken byte for byte up to the next double quote), else fallback.
 // The file is searched, not parsed as JSON, so the key may stand anywhere.
-std::string ReadStringField(const std::string& text, const std::string& key,
-                            const std::string& fallback);
+std::string ReadStringField(const std::string& text, const std::string& key, const std::string& fallback);
 
 // The first `"key" : digits` in text as a 32-bit unsigned number carried in a
 // signed int (4294967295 gives -1), else fallback. Throws std::out_of_range
 // "stoul argument out of range" when the digits exceed 4294967295.
-std::int32_t ReadIntField(const std::string& text, const std::string& key,
-                          std::int32_t fallback);
+std::int32_t ReadIntField(const std::string& text, const std::string& key, std::int32_t fallback);
 
 } // namespace Vantorel

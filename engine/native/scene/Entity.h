@@ -6,7 +6,7 @@ namespace Vantorel {
 
 // A native entity: override the hooks to give it behaviour.
 class Entity {
-public:
+  public:
     virtual ~Entity() {}
     // Called once, by the first Scene::Start, for entities present then.
     virtual void OnStart() {}

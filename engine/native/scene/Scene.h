@@ -11,11 +11,10 @@ namespace Vantorel {
 // Owns its entities; an entity lives, at a fixed address, until the scene is
 // destroyed.
 class Scene {
-public:
+  public:
     // A new entity at the end of the list (a plain Entity unless a subclass is
     // named); the scene keeps ownership.
-    template <class T = Entity>
-    T* CreateEntity()
+    template <class T = Entity> T* CreateEntity()
     {
         static_assert(std::is_base_of_v<Entity, T>, "a scene holds Entity types only");
         auto entity = std::make_unique<T>();
@@ -31,7 +30,7 @@ public:
 
     bool HasStarted() const { return hasStarted; }
 
-private:
+  private:
     std::vector<std::unique_ptr<Entity>> entities;
     bool hasStarted = false;
 };

@@ -11,7 +11,7 @@ namespace Vantorel {
 // by a line feed wait for the next Append. Work is linear in the bytes
 // received, however they are cut into pieces.
 class LineFramer {
-public:
+  public:
     // A line longer than this is dropped whole, so a peer that never sends a
     // line feed cannot make the engine hold unbounded memory.
     static constexpr std::size_t kMaxLineLength = std::size_t{8} << 20;
@@ -25,11 +25,11 @@ public:
     // Bytes received and not yet given out as a line.
     std::size_t PendingSize() const { return buffer.size() - consumed; }
 
-private:
+  private:
     std::string buffer;
-    std::size_t consumed = 0;   // bytes at the front already given out
-    std::size_t scanned = 0;    // bytes before this hold no line feed past `consumed`
-    bool discarding = false;    // inside an over-long line: drop up to its line feed
+    std::size_t consumed = 0; // bytes at the front already given out
+    std::size_t scanned = 0;  // bytes before this hold no line feed past `consumed`
+    bool discarding = false;  // inside an over-long line: drop up to its line feed
 };
 
 } // namespace Vantorel

@@ -8,8 +8,7 @@ namespace Vantorel {
 namespace {
 
 // A prefix of fixed length, so the compare is a few inlined byte tests.
-template <std::size_t N>
-bool StartsWith(std::string_view text, const char (&prefix)[N])
+template <std::size_t N> bool StartsWith(std::string_view text, const char (&prefix)[N])
 {
     constexpr std::size_t length = N - 1;
     if (text.size() < length)
@@ -193,12 +192,15 @@ bool ReadSimpleRect(const char* p, const char* end, RectCommand& command)
                 return false;
             ++p;
         }
-        if (!(field < 4 ? ReadSimpleFloat(p, end, numbers[field]) : ReadSimpleInt(p, end, channels[field - 4])))
+        if (!(field < 4 ? ReadSimpleFloat(p, end, numbers[field])
+                        : ReadSimpleInt(p, end, channels[field - 4])))
             return false;
     }
     if (p != end && !(p + 1 == end && *p == '|'))
         return false;
-    const auto channel = [](std::int32_t v) { return static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) & 0xFFu); };
+    const auto channel = [](std::int32_t v) {
+        return static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) & 0xFFu);
+    };
     command = RectCommand{numbers[0], numbers[1], numbers[2], numbers[3],
                           Color{channel(channels[0]), channel(channels[1]), channel(channels[2])}};
     return true;
@@ -277,7 +279,9 @@ std::optional<RectCommand> ParseRectLine(std::string_view line)
         return std::nullopt; // more than eight fields
 
     // Channels keep their low 8 bits: 256 gives 0, 300 gives 44, -1 gives 255.
-    const auto channel = [](std::int32_t v) { return static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) & 0xFFu); };
+    const auto channel = [](std::int32_t v) {
+        return static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) & 0xFFu);
+    };
     return RectCommand{numbers[0], numbers[1], numbers[2], numbers[3],
                        Color{channel(channels[0]), channel(channels[1]), channel(channels[2])}};
 }
@@ -368,8 +372,8 @@ std::string FormatDelta(float delta)
     // %g with precision 6 of the value widened to double, as a default-formatted
     // stream writes a float, but independent of any locale the process has set.
     char text[32];
-    const auto [end, ec] = std::to_chars(text, text + sizeof text, static_cast<double>(delta),
-                                         std::chars_format::general, 6);
+    const auto [end, ec] =
+        std::to_chars(text, text + sizeof text, static_cast<double>(delta), std::chars_format::general, 6);
     (void)ec; // 32 bytes hold any %.6g text
     return std::string(text, end);
 }

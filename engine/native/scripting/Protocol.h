@@ -52,14 +52,14 @@ inline constexpr std::size_t kMaxFrameRects = std::size_t{1} << 20;
 
 // What the lines received from the script host have told the engine so far.
 struct ProtocolState {
-    bool ready = false;       // "READY" seen; never cleared
-    bool started = false;     // "STARTED" seen; never cleared
-    bool frameEnded = false;  // "END_FRAME" seen since the last FRAME was sent
-    std::vector<RectCommand> drawList;  // this frame's rectangles, in arrival order
+    bool ready = false;                // "READY" seen; never cleared
+    bool started = false;              // "STARTED" seen; never cleared
+    bool frameEnded = false;           // "END_FRAME" seen since the last FRAME was sent
+    std::vector<RectCommand> drawList; // this frame's rectangles, in arrival order
 
-    FeatureSet offered = 0;   // the second-level features offered to the host
-    bool answered = false;    // its PROTOCOL answer arrived (before READY)
-    FeatureSet agreed = 0;    // what it took up: only these lines are understood
+    FeatureSet offered = 0;     // the second-level features offered to the host
+    bool answered = false;      // its PROTOCOL answer arrived (before READY)
+    FeatureSet agreed = 0;      // what it took up: only these lines are understood
     bool quitRequested = false; // "QUIT" seen, with the quit feature agreed
 
     // What the host says goes out through here, so a line it repeats in

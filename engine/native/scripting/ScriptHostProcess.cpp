@@ -130,8 +130,8 @@ void ScriptHostProcess::EndFrame()
     if (stuckReported) {
         const std::chrono::duration<double> waited = Clock::now() - frameSentAt;
         char seconds[32];
-        const auto [end, ec] = std::to_chars(seconds, seconds + sizeof seconds, waited.count(),
-                                             std::chars_format::fixed, 1);
+        const auto [end, ec] =
+            std::to_chars(seconds, seconds + sizeof seconds, waited.count(), std::chars_format::fixed, 1);
         (void)ec; // 32 bytes hold any duration this can be
         state.log.Write(LogLevel::Info, "Game answered again after " + std::string(seconds, end) + " s.");
     }
@@ -274,7 +274,8 @@ void ScriptHostProcess::ReportExitOnce()
     if (exitReported || !child.IsOpen() || !child.PollExit())
         return;
     exitReported = true;
-    state.log.Write(LogLevel::Error, "Script host exited unexpectedly (exit code " + std::to_string(*child.ExitCode()) + ").");
+    state.log.Write(LogLevel::Error,
+                    "Script host exited unexpectedly (exit code " + std::to_string(*child.ExitCode()) + ").");
 }
 
 } // namespace Vantorel

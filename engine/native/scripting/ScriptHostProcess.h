@@ -102,7 +102,7 @@ class ScriptHostProcess {
     std::vector<RectCommand> shownList; // the last complete frame
     bool frameInFlight = false;         // a FRAME was sent and has not ended
     Clock::time_point frameSentAt{};
-    bool stuckReported = false;         // the 2 s warning for this frame was given
+    bool stuckReported = false; // the 2 s warning for this frame was given
 };
 
 } // namespace Vantorel

@@ -16,7 +16,8 @@ std::wstring WidenUtf8(std::string_view text)
     const int length = static_cast<int>(text.size());
     // MB_ERR_INVALID_CHARS makes the call fail on bad UTF-8 instead of
     // silently substituting U+FFFD, so such text takes the byte widening.
-    const int wideLength = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
+    const int wideLength =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
     if (wideLength > 0) {
         std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
         MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, wide.data(), wideLength);
@@ -34,7 +35,8 @@ std::string NarrowToUtf8(std::wstring_view text)
     if (text.empty() || text.size() > static_cast<std::size_t>(INT_MAX))
         return {};
     const int length = static_cast<int>(text.size());
-    const int narrowLength = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+    const int narrowLength =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
     if (narrowLength <= 0)
         return {};
     std::string narrow(static_cast<std::size_t>(narrowLength), '\0');

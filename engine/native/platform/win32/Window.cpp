@@ -76,7 +76,7 @@ bool Window::Create(std::int32_t requestedWidth, std::int32_t requestedHeight, c
     wc.lpfnWndProc = WindowProc;
     wc.hInstance = instance;
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = nullptr;  // never erased by the system: each frame clears it
+    wc.hbrBackground = nullptr; // never erased by the system: each frame clears it
     wc.lpszClassName = kClassName;
     // Fails harmlessly when the class is already registered; creation uses it.
     RegisterClassExW(&wc);
@@ -86,8 +86,8 @@ bool Window::Create(std::int32_t requestedWidth, std::int32_t requestedHeight, c
 
     const std::wstring wideTitle = Win32::WidenUtf8(title);
     const HWND created = CreateWindowExW(0, kClassName, wideTitle.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                         CW_USEDEFAULT, CW_USEDEFAULT, rect.right - rect.left, rect.bottom - rect.top,
-                                         nullptr, nullptr, instance, &closeRequested);
+                                         CW_USEDEFAULT, CW_USEDEFAULT, rect.right - rect.left,
+                                         rect.bottom - rect.top, nullptr, nullptr, instance, &closeRequested);
     if (created == nullptr) {
         Win32::ReportFailure("CreateWindowExW", GetLastError());
         LogError("Failed to create Win32 window.");
