@@ -4,10 +4,13 @@
 
 namespace Vantorel {
 
+// A colour and its opacity: a = 255 covers what is under it, 0 leaves it as
+// it is, values between blend (see Blend).
 struct Color {
     std::uint8_t r = 0;
     std::uint8_t g = 0;
     std::uint8_t b = 0;
+    std::uint8_t a = 255;
 };
 
 // One rectangle to fill, in client-area pixels (origin top-left, y down).
@@ -27,8 +30,15 @@ struct PixelRect {
     std::int32_t bottom = 0;
 };
 
-// r + g*256 + b*65536: red in the low byte, the top byte 0.
+// r + g*256 + b*65536: red in the low byte, the top byte 0 (alpha left out).
 std::uint32_t ColorValue(Color color);
+
+// One channel of a fill with opacity alpha over a pixel's channel, rounded to
+// nearest: (source * alpha + destination * (255 - alpha) + 127) / 255.
+constexpr std::uint8_t Blend(std::uint8_t source, std::uint8_t destination, std::uint8_t alpha)
+{
+    return static_cast<std::uint8_t>((source * alpha + destination * (255 - alpha) + 127) / 255);
+}
 
 // Truncation toward zero; a value outside the 32-bit signed range, or NaN,
 // gives -2147483648.

@@ -2,16 +2,22 @@
 
 #include "platform/Drawing.h"
 
+#include <memory>
 #include <vector>
 
 namespace Vantorel {
 
 class Window;
 
-// Fills solid rectangles into a Window's client area. A frame is Clear, any
-// number of DrawRect, then Present, which puts the finished frame on screen.
+// Fills rectangles into a Window's client area. A frame is Clear, any number
+// of DrawRect, then Present, which puts the finished frame on screen.
 class Renderer {
   public:
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
     // Binds to the window (which must outlive the renderer). Always true.
     bool Initialize(Window& window);
 
@@ -19,7 +25,8 @@ class Renderer {
     void Clear(Color color);
 
     // Fills the pixels that ToPixelRect gives for the rectangle, clipped to the
-    // client area; an empty or inverted rectangle fills nothing.
+    // client area; an empty or inverted rectangle fills nothing. A colour with
+    // a < 255 blends with each pixel channel by Blend; a = 0 changes nothing.
     void DrawRect(float x, float y, float width, float height, Color color);
 
     // DrawRect for each command in order: later ones cover earlier ones.
@@ -30,6 +37,9 @@ class Renderer {
 
   private:
     Window* window = nullptr;
+    // What the backend keeps for drawing (a back buffer, fonts), private to it.
+    struct State;
+    std::unique_ptr<State> state;
 };
 
 } // namespace Vantorel

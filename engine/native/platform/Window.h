@@ -6,7 +6,8 @@
 namespace Vantorel {
 
 // The game's one top-level window. The backend records key presses in the key
-// table (platform/Keyboard.h) and close requests in the window's close flag.
+// table (platform/Keyboard.h), the mouse and typed text in platform/Pointer.h,
+// its current client size, and close requests in the window's close flag.
 class Window {
   public:
     Window() = default;
@@ -32,10 +33,19 @@ class Window {
     std::int32_t Width() const { return width; }
     std::int32_t Height() const { return height; }
 
+    // The client area's size now (it follows resizes; updated by PumpMessages).
+    std::int32_t ClientWidth() const { return clientWidth; }
+    std::int32_t ClientHeight() const { return clientHeight; }
+
+    // Changes the title (UTF-8). Does nothing before Create.
+    void SetTitle(const std::string& title);
+
   private:
     void* handle = nullptr;
     std::int32_t width = 0; // the requested client size, as given to Create
     std::int32_t height = 0;
+    std::int32_t clientWidth = 0;
+    std::int32_t clientHeight = 0;
     bool closeRequested = false;
 };
 

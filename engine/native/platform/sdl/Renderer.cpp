@@ -58,6 +58,12 @@ void Fill(SDL_Surface* surface, std::int64_t left, std::int64_t top, std::int64_
 
 } // namespace
 
+struct Renderer::State {};
+
+Renderer::Renderer() : state(std::make_unique<State>()) {}
+
+Renderer::~Renderer() = default;
+
 bool Renderer::Initialize(Window& target)
 {
     window = &target;

@@ -108,7 +108,15 @@ bool Window::Create(std::int32_t newWidth, std::int32_t newHeight, const std::st
         return false;
     }
     handle = created;
+    clientWidth = width;
+    clientHeight = height;
     return true;
+}
+
+void Window::SetTitle(const std::string& title)
+{
+    if (handle != nullptr)
+        SDL_SetWindowTitle(AsSdl(handle), title.c_str());
 }
 
 bool Window::PumpMessages()
@@ -132,6 +140,13 @@ bool Window::PumpMessages()
         default:
             break;
         }
+    }
+    if (handle != nullptr) {
+        int w = 0;
+        int h = 0;
+        SDL_GetWindowSize(AsSdl(handle), &w, &h);
+        clientWidth = w;
+        clientHeight = h;
     }
     return !closeRequested;
 }

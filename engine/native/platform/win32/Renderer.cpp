@@ -30,6 +30,12 @@ HWND WindowHandle(const Window* window)
 
 } // namespace
 
+struct Renderer::State {};
+
+Renderer::Renderer() : state(std::make_unique<State>()) {}
+
+Renderer::~Renderer() = default;
+
 bool Renderer::Initialize(Window& target)
 {
     window = &target;

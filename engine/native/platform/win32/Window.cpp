@@ -94,7 +94,15 @@ bool Window::Create(std::int32_t requestedWidth, std::int32_t requestedHeight, c
         return false;
     }
     handle = created;
+    clientWidth = width;
+    clientHeight = height;
     return true;
+}
+
+void Window::SetTitle(const std::string& title)
+{
+    if (handle != nullptr)
+        SetWindowTextW(static_cast<HWND>(handle), Win32::WidenUtf8(title).c_str());
 }
 
 bool Window::PumpMessages()
@@ -103,6 +111,11 @@ bool Window::PumpMessages()
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
+    }
+    RECT client{};
+    if (handle != nullptr && GetClientRect(static_cast<HWND>(handle), &client)) {
+        clientWidth = client.right - client.left;
+        clientHeight = client.bottom - client.top;
     }
     return !closeRequested;
 }
