@@ -47,6 +47,9 @@
 //                GRANDCHILD|pid, then as Normal
 //   Sleeper      sleeps the milliseconds given before the main class, then
 //                exits 0, recording nothing (the Spawner's process on Windows)
+// Every behaviour that answers frames adds PEER_LINES (raw lines, separated by
+// line feeds) to each answer, and sends PEER_PROTOCOL_LINE, when set, before
+// READY (the second level's answer, or a malformed one).
 // What it is given and receives goes to the file PEER_LOG, in UTF-8:
 // ARG|i|value, CWD|path, PID|n, FDS|descriptors above 2 it inherited (POSIX
 // only), ENV|VANTOREL_PROTOCOL|value or ENVUNSET|VANTOREL_PROTOCOL, RECV|line,
@@ -148,6 +151,15 @@ std::string RectLines()
             lines += "RECT|" + rects.substr(start, end - start) + "\n";
         start = end + 1;
     }
+    return lines;
+}
+
+// PEER_LINES: raw lines (separated by line feeds) added to every answer.
+std::string ExtraLines()
+{
+    std::string lines = EnvText("PEER_LINES");
+    if (!lines.empty() && lines.back() != '\n')
+        lines += '\n';
     return lines;
 }
 
@@ -495,6 +507,7 @@ class Frames {
             answer += sceneFrames[static_cast<std::size_t>(frames % 40)];
         }
         answer += rects;
+        answer += extraLines;
         if (behaviour == "LateFrames")
             answer += "LOG|Info|answer " + std::to_string(frames) + "\n";
         if (behaviour == "Repeat") {
@@ -531,6 +544,7 @@ class Frames {
 
     const std::string behaviour;
     const std::string rects;
+    const std::string extraLines = ExtraLines();
     const bool bench;
     const int frameLimit;
     const int repeat;
@@ -586,14 +600,13 @@ int PeerSystem::RunPeer(const std::vector<std::string>& arguments,
     if (behaviour == "Garbage")
         Send(GarbageLines());
     bool quitAgreed = false;
-    if (behaviour == "Quitter") {
+    const std::optional<std::string> answerLine = PeerSystem::Env("PEER_PROTOCOL_LINE");
+    if (behaviour == "Quitter")
         quitAgreed = Offered("quit");
-        const std::optional<std::string> answerLine = PeerSystem::Env("PEER_PROTOCOL_LINE");
-        if (answerLine)
-            Send(*answerLine + "\n");
-        else if (quitAgreed)
-            Send("PROTOCOL|2|quit\n");
-    }
+    if (answerLine)
+        Send(*answerLine + "\n");
+    else if (behaviour == "Quitter" && quitAgreed)
+        Send("PROTOCOL|2|quit\n");
     if (behaviour == "Spawner")
         Record("GRANDCHILD|" +
                std::to_string(PeerSystem::StartSleeper(600000, EnvInt("PEER_IGNORE_TERM", 0) == 1)));

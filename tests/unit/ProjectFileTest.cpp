@@ -327,3 +327,31 @@ TEST_F(LoadProjectTest, FileSystemErrorIsCaughtAndLogged)
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
     EXPECT_TRUE(err.starts_with("[Error] ")) << err;
 }
+
+TEST_F(LoadProjectTest, TargetFpsIsOptionalAndAnOddValueIsSaidAndIgnored)
+{
+    const std::string warning = "[Warn] project.json: targetFps must be from 0 to 1000; frames are not paced.\n";
+    struct Case {
+        const char* json;
+        std::int32_t fps;
+        std::string out;
+    };
+    const Case cases[] = {
+        {R"({"mainClass": "G"})", 0, ""},
+        {R"({"mainClass": "G", "targetFps": 60})", 60, ""},
+        {R"({"mainClass": "G", "targetFps": 0})", 0, ""},
+        {R"({"mainClass": "G", "targetFps": 1000})", 1000, ""},
+        {R"({"mainClass": "G", "targetFps": 1001})", 0, warning},
+        {R"({"mainClass": "G", "targetFps": 4294967295})", 0, warning},
+        {R"({"mainClass": "G", "targetFps": 99999999999})", 0, warning},
+        {R"({"mainClass": "G", "targetFps": "60"})", 0, ""}, // not a number: absent
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        config = ProjectConfig{};
+        ASSERT_TRUE(Load(Project(c.json)));
+        EXPECT_EQ(config.targetFps, c.fps);
+        EXPECT_EQ(out, c.out);
+        EXPECT_EQ(err, "");
+    }
+}

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <locale>
+#include <optional>
 #include <vector>
 
 using namespace Vantorel;
@@ -374,7 +375,8 @@ TEST(ParseRectLine, QuickPathAgreesWithFieldByFieldConversion)
 
 TEST(Negotiation, OfferNamesTheLevelAndTheFeatures)
 {
-    EXPECT_EQ(FormatProtocolOffer(kEngineFeatures), "2:quit");
+    EXPECT_EQ(FormatProtocolOffer(kEngineFeatures), "2:quit,input,alpha,window");
+    EXPECT_EQ(FormatProtocolOffer(Bit(Feature::Alpha) | Bit(Feature::Quit)), "2:quit,alpha");
     EXPECT_EQ(FormatProtocolOffer(0), "2:");
 }
 
@@ -446,4 +448,82 @@ TEST(HandleLine, AGameThatRepeatsItselfIsCounted)
     HandleLine(state, "LOG|Info|next");
     EXPECT_EQ(capture.Err(), "[Error] Game.Update threw\n[Error] (the last message repeated 49 times)\n");
     EXPECT_EQ(capture.Out(), "[Info] next\n");
+}
+
+// Each row: a line, then what the state holds when the feature it needs was
+// agreed and when it was not (then it is another line, logged as info).
+TEST(SecondLevelLines, FillAndTitleCountOnlyWhereAgreed)
+{
+    struct Case {
+        const char* name;
+        std::string line;
+        std::size_t rects;
+        Color color;
+        std::optional<std::string> title;
+    };
+    const std::string longTitle = std::string(1023, 'a') + "\xC3\xA9\xC3\xA9"; // an é across the limit
+    const Case cases[] = {
+        {"half-transparent fill", "FILL|1|2|3|4|255|128|0|128", 1, Color{255, 128, 0, 128}, std::nullopt},
+        {"a trailing bar", "FILL|1|2|3|4|5|6|7|8|", 1, Color{5, 6, 7, 8}, std::nullopt},
+        {"channels keep their low 8 bits", "FILL|1|2|3|4|300|-1|256|511", 1, Color{44, 255, 0, 255}, std::nullopt},
+        {"too few fields", "FILL|1|2|3|4|5|6|7", 0, {}, std::nullopt},
+        {"too many fields", "FILL|1|2|3|4|5|6|7|8|9", 0, {}, std::nullopt},
+        {"a field that does not convert", "FILL|1|2|3|4|5|6|7|x", 0, {}, std::nullopt},
+        {"a title", "TITLE|Level 2 | Boss", 0, {}, std::string("Level 2 | Boss")},
+        {"an empty title", "TITLE|", 0, {}, std::string()},
+        {"a long title is cut before a split character", "TITLE|" + longTitle, 0, {}, longTitle.substr(0, 1023)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            ProtocolState state;
+            state.agreed = Bit(Feature::Alpha) | Bit(Feature::Window);
+            StreamCapture capture;
+            HandleLine(state, c.line);
+            EXPECT_EQ(capture.Out(), "");
+            ASSERT_EQ(state.drawList.size(), c.rects);
+            if (c.rects == 1) {
+                const Color got = state.drawList[0].color;
+                EXPECT_EQ(std::vector<int>({got.r, got.g, got.b, got.a}),
+                          std::vector<int>({c.color.r, c.color.g, c.color.b, c.color.a}));
+                EXPECT_EQ(state.drawList[0].x, 1.0f);
+                EXPECT_EQ(state.drawList[0].height, 4.0f);
+            }
+            EXPECT_EQ(state.title, c.title);
+        }
+        {
+            ProtocolState base;
+            base.agreed = Bit(Feature::Quit);
+            StreamCapture capture;
+            HandleLine(base, c.line);
+            EXPECT_EQ(capture.Out(), "[Info] [ScriptHost] " + c.line + "\n");
+            EXPECT_TRUE(base.drawList.empty());
+            EXPECT_FALSE(base.title.has_value());
+        }
+    }
+}
+
+TEST(SecondLevelLines, RectLinesStayOpaque)
+{
+    ProtocolState state;
+    state.agreed = Bit(Feature::Alpha);
+    HandleLine(state, "RECT|1|2|3|4|5|6|7");
+    HandleLine(state, "RECT|1.5|2|3|4|5|6|7");
+    ASSERT_EQ(state.drawList.size(), 2u);
+    EXPECT_EQ(state.drawList[0].color.a, 255);
+    EXPECT_EQ(state.drawList[1].color.a, 255);
+}
+
+TEST(InputLine, CarriesThePointerButtonsWheelSizeAndText)
+{
+    FrameInput input;
+    EXPECT_EQ(FormatInputLine(input, 800, 600), "INPUT|0|0|0|0|800|600|");
+    input.mouseX = 12.5f;
+    input.mouseY = -3.0f;
+    input.buttons = 5;
+    input.wheel = -2;
+    input.text = "h\xC3\xA9|x";
+    EXPECT_EQ(FormatInputLine(input, 1, 2), "INPUT|12.5|-3|5|-2|1|2|h\xC3\xA9|x");
+    input.mouseX = 0.1f;
+    EXPECT_EQ(FormatInputLine(input, 1, 2).substr(0, 10), "INPUT|0.1|");
 }

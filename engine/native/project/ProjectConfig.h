@@ -18,6 +18,7 @@ struct ProjectConfig {
     std::filesystem::path assemblyPath; // game assembly, weakly canonical
     std::string mainClass;
     WindowSettings window;
+    std::int32_t targetFps = 0; // frames a second to pace to; 0: a 1 ms pause per frame
 };
 
 } // namespace Vantorel

@@ -100,6 +100,29 @@ std::int32_t ReadIntField(const std::string& text, const std::string& key, std::
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
 }
 
+namespace {
+
+constexpr std::int32_t kMaxTargetFps = 1000;
+
+// Optional, so a value out of range is said and ignored rather than refusing
+// the project.
+std::int32_t ReadTargetFps(const std::string& json)
+{
+    std::int32_t value = 0;
+    try {
+        value = ReadIntField(json, "targetFps", 0);
+    } catch (const std::out_of_range&) {
+        value = -1;
+    }
+    if (value >= 0 && value <= kMaxTargetFps)
+        return value;
+    LogWarn("project.json: targetFps must be from 0 to " + std::to_string(kMaxTargetFps) +
+            "; frames are not paced.");
+    return 0;
+}
+
+} // namespace
+
 bool LoadProject(const std::filesystem::path& projectFolder, ProjectConfig& config)
 {
     try {
@@ -121,6 +144,7 @@ bool LoadProject(const std::filesystem::path& projectFolder, ProjectConfig& conf
         config.window.width = ReadIntField(json, "width", config.window.width);
         config.window.height = ReadIntField(json, "height", config.window.height);
         config.window.title = ReadStringField(json, "title", config.window.title);
+        config.targetFps = ReadTargetFps(json);
 
         if (config.mainClass.empty()) {
             LogError("project.json must define mainClass.");

@@ -229,6 +229,36 @@ void HandleLogLine(RepeatedLines& log, std::string_view line)
         log.Write(LogLevel::Info, message);
 }
 
+// The fields after the line's first bar: four floats, then channelCount
+// integer channels (r, g, b and, for four, a), each reduced to its low 8 bits;
+// a bar at the very end adds no empty field. Nothing for another field count
+// or a field that does not convert.
+std::optional<RectCommand> ReadRectFields(const char* p, const char* const end, int channelCount)
+{
+    p = SkipToBar(p, end);
+    float numbers[4];
+    std::int32_t channels[4] = {0, 0, 0, 255};
+    for (int field = 1; field <= 4 + channelCount; ++field) {
+        if (p == end)
+            return std::nullopt; // too few fields
+        ++p;
+        const bool converted =
+            field <= 4 ? ReadFloat(p, end, numbers[field - 1]) : ReadInt(p, end, channels[field - 5]);
+        if (!converted)
+            return std::nullopt;
+        p = SkipToBar(p, end);
+    }
+    if (end - p > 1)
+        return std::nullopt; // more fields
+
+    // Channels keep their low 8 bits: 256 gives 0, 300 gives 44, -1 gives 255.
+    const auto channel = [](std::int32_t v) {
+        return static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) & 0xFFu);
+    };
+    return RectCommand{numbers[0], numbers[1], numbers[2], numbers[3],
+                       Color{channel(channels[0]), channel(channels[1]), channel(channels[2]), channel(channels[3])}};
+}
+
 } // namespace
 
 std::optional<float> ParseFloatField(std::string_view text)
@@ -262,28 +292,12 @@ std::optional<RectCommand> ParseRectLine(std::string_view line)
         if (ReadSimpleRect(p + 5, end, command))
             return command;
     }
-    p = SkipToBar(p, end);
-    float numbers[4];
-    std::int32_t channels[3];
-    for (int field = 1; field <= 7; ++field) {
-        if (p == end)
-            return std::nullopt; // too few fields
-        ++p;
-        const bool converted =
-            field <= 4 ? ReadFloat(p, end, numbers[field - 1]) : ReadInt(p, end, channels[field - 5]);
-        if (!converted)
-            return std::nullopt;
-        p = SkipToBar(p, end);
-    }
-    if (end - p > 1)
-        return std::nullopt; // more than eight fields
+    return ReadRectFields(p, end, 3);
+}
 
-    // Channels keep their low 8 bits: 256 gives 0, 300 gives 44, -1 gives 255.
-    const auto channel = [](std::int32_t v) {
-        return static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) & 0xFFu);
-    };
-    return RectCommand{numbers[0], numbers[1], numbers[2], numbers[3],
-                       Color{channel(channels[0]), channel(channels[1]), channel(channels[2])}};
+std::optional<RectCommand> ParseFillLine(std::string_view line)
+{
+    return ReadRectFields(line.data(), line.data() + line.size(), 4);
 }
 
 std::string FormatProtocolOffer(FeatureSet offered)
@@ -340,6 +354,23 @@ bool HandleNegotiatedLine(ProtocolState& state, std::string_view line)
         state.quitRequested = true;
         return true;
     }
+    if (StartsWith(line, "FILL|") && state.Agreed(Feature::Alpha)) {
+        if (const auto command = ParseFillLine(line); command && state.drawList.size() < kMaxFrameRects)
+            state.drawList.push_back(*command);
+        return true;
+    }
+    if (StartsWith(line, "TITLE|") && state.Agreed(Feature::Window)) {
+        std::string_view text = line.substr(6);
+        if (text.size() > kMaxTitleBytes) {
+            std::size_t cut = kMaxTitleBytes;
+            // Back to the start of the character the limit falls in.
+            while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+                --cut;
+            text = text.substr(0, cut);
+        }
+        state.title = std::string(text);
+        return true;
+    }
     return false;
 }
 
@@ -376,6 +407,27 @@ std::string FormatDelta(float delta)
         std::to_chars(text, text + sizeof text, static_cast<double>(delta), std::chars_format::general, 6);
     (void)ec; // 32 bytes hold any %.6g text
     return std::string(text, end);
+}
+
+std::string FormatInputLine(const FrameInput& input, std::int32_t width, std::int32_t height)
+{
+    std::string line;
+    line.reserve(64 + input.text.size());
+    line += "INPUT|";
+    line += FormatDelta(input.mouseX);
+    line += '|';
+    line += FormatDelta(input.mouseY);
+    line += '|';
+    line += std::to_string(input.buttons);
+    line += '|';
+    line += std::to_string(input.wheel);
+    line += '|';
+    line += std::to_string(width);
+    line += '|';
+    line += std::to_string(height);
+    line += '|';
+    line += input.text;
+    return line;
 }
 
 std::string FormatFrameLine(float delta, std::string_view keys)

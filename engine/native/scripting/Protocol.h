@@ -2,6 +2,7 @@
 
 #include "app/Log.h"
 #include "platform/Drawing.h"
+#include "platform/Pointer.h"
 
 #include <cstddef>
 #include <optional>
@@ -14,7 +15,10 @@ namespace Vantorel {
 // The protocol's second level is made of features, each offered by the engine
 // and taken up by the script host on its own. A new feature is one row here.
 enum class Feature : unsigned {
-    Quit = 1u << 0, // the host may end the game: QUIT
+    Quit = 1u << 0,   // the host may end the game: QUIT
+    Input = 1u << 1,  // the engine sends the mouse, typed text and window size: INPUT
+    Alpha = 1u << 2,  // the host may fill with opacity: FILL
+    Window = 1u << 3, // the host may set the window title: TITLE
 };
 
 struct FeatureName {
@@ -24,6 +28,9 @@ struct FeatureName {
 
 inline constexpr FeatureName kFeatureNames[] = {
     {Feature::Quit, "quit"},
+    {Feature::Input, "input"},
+    {Feature::Alpha, "alpha"},
+    {Feature::Window, "window"},
 };
 
 using FeatureSet = unsigned;
@@ -34,7 +41,8 @@ constexpr FeatureSet Bit(Feature feature)
 }
 
 // Every feature this engine knows: what it offers each script host.
-inline constexpr FeatureSet kEngineFeatures = Bit(Feature::Quit);
+inline constexpr FeatureSet kEngineFeatures =
+    Bit(Feature::Quit) | Bit(Feature::Input) | Bit(Feature::Alpha) | Bit(Feature::Window);
 
 // The environment variable that carries the offer, and its value for a set:
 // "2:" and the feature names joined by commas ("2:quit").
@@ -61,6 +69,7 @@ struct ProtocolState {
     bool answered = false;      // its PROTOCOL answer arrived (before READY)
     FeatureSet agreed = 0;      // what it took up: only these lines are understood
     bool quitRequested = false; // "QUIT" seen, with the quit feature agreed
+    std::optional<std::string> title; // the last "TITLE|" text not yet applied
 
     // What the host says goes out through here, so a line it repeats in
     // every frame is counted rather than printed each time.
@@ -83,6 +92,16 @@ void HandleLine(ProtocolState& state, std::string_view line);
 // channels reduced to their low 8 bits. Nothing when the line has another
 // number of fields or a field does not convert (no number, out of range).
 std::optional<RectCommand> ParseRectLine(std::string_view line);
+
+// "FILL|x|y|w|h|r|g|b|a": RECT's fields and rules with an opacity channel.
+std::optional<RectCommand> ParseFillLine(std::string_view line);
+
+// A window title is cut to this many bytes, at a character boundary.
+inline constexpr std::size_t kMaxTitleBytes = 1024;
+
+// "INPUT|x|y|buttons|wheel|width|height|text" without the line feed: the
+// pointer as FRAME writes its delta, the rest in decimal, the text last.
+std::string FormatInputLine(const FrameInput& input, std::int32_t width, std::int32_t height);
 
 // Number conversions of RECT fields: leading white space skipped, the longest
 // leading number taken, the rest ignored. Empty when no number starts the text

@@ -31,6 +31,16 @@ bool ScriptHost::QuitRequested() const
     return process->QuitRequested();
 }
 
+void ScriptHost::SetClientSize(std::int32_t width, std::int32_t height)
+{
+    process->SetClientSize(width, height);
+}
+
+std::optional<std::string> ScriptHost::TakeTitle()
+{
+    return process->TakeTitle();
+}
+
 void ScriptHost::Update(float deltaSeconds)
 {
     process->Update(deltaSeconds);

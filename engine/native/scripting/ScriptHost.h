@@ -3,7 +3,10 @@
 #include "platform/Drawing.h"
 #include "scripting/ScriptHostConfig.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace Vantorel {
@@ -36,6 +39,10 @@ class ScriptHost {
     const std::vector<RectCommand>& DrawCommands() const;
     // True once the game asked to end; the run then closes as on a window close.
     bool QuitRequested() const;
+    // The client size the game is told of with its next frame.
+    void SetClientSize(std::int32_t width, std::int32_t height);
+    // The title the game set since the last call, if it set one.
+    std::optional<std::string> TakeTitle();
     // Ends the script host; a second call does nothing.
     void Shutdown();
 

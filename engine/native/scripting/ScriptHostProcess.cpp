@@ -2,6 +2,7 @@
 
 #include "app/Log.h"
 #include "platform/Keyboard.h"
+#include "platform/Pointer.h"
 #include "project/FileUtils.h"
 #include "scripting/DotnetHost.h"
 
@@ -102,6 +103,10 @@ void ScriptHostProcess::Update(float deltaSeconds)
     if (!frameInFlight && !outputClosed && !hostExited) {
         state.drawList.clear();
         state.frameEnded = false;
+        // The mouse and typed text of the frame go just ahead of its FRAME line.
+        FrameInput input = TakeFrameInput();
+        if (state.Agreed(Feature::Input))
+            WriteLine(FormatInputLine(input, clientWidth, clientHeight));
         WriteLine(FormatFrameLine(deltaSeconds, TakeFrameKeys()));
         frameInFlight = true;
         frameSentAt = Clock::now();

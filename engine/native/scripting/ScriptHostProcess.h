@@ -8,6 +8,9 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <optional>
+#include <cstdint>
 #include <vector>
 
 namespace Vantorel {
@@ -60,6 +63,16 @@ class ScriptHostProcess {
     // True once the game asked to end (QUIT, where negotiated).
     bool QuitRequested() const { return state.quitRequested; }
 
+    // The client size the next INPUT line reports.
+    void SetClientSize(std::int32_t width, std::int32_t height)
+    {
+        clientWidth = width;
+        clientHeight = height;
+    }
+
+    // The title the game set since the last call, if it set one.
+    std::optional<std::string> TakeTitle() { return std::exchange(state.title, std::nullopt); }
+
     // Sends SHUTDOWN and, for up to 300 ms, handles what the child still says
     // (its last log lines) until it ends; then ends it if it still runs, reaps
     // it and closes the pipes. Does nothing once closed.
@@ -98,6 +111,9 @@ class ScriptHostProcess {
     bool outputClosed = false; // the child's output reached end of file
     bool hostExited = false;   // the child has ended (and was reaped)
     bool exitReported = false;
+
+    std::int32_t clientWidth = 0;
+    std::int32_t clientHeight = 0;
 
     std::vector<RectCommand> shownList; // the last complete frame
     bool frameInFlight = false;         // a FRAME was sent and has not ended
