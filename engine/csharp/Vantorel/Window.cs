@@ -98,16 +98,6 @@ public static class Window
     internal static void SetClientSize(int width, int height) =>
         Volatile.Write(ref clientSize, ((long)width << 32) | (uint)height);
 
-    /// <summary>Forgets the reported size and the title set, as before the first frame.</summary>
-    internal static void Reset()
-    {
-        Volatile.Write(ref clientSize, -1);
-        lock (TitleGate)
-        {
-            title = null;
-        }
-    }
-
     /// <summary>
     /// The title as a window can show it and one protocol line can carry it: each line break
     /// becomes a space, and it is cut to at most <see cref="MaxTitleBytes"/> bytes of UTF-8
