@@ -15,7 +15,12 @@ internal sealed class HostSession
     private readonly HookWatch watch;
     private readonly int[] keys = new int[KeyboardState.KeyCount];
     private readonly string gameName;
+    private readonly bool inputAgreed;
     private bool started;
+
+    // The INPUT line's report for the next FRAME, if one came since the last frame ran.
+    private FrameInput pendingInput;
+    private bool hasPendingInput;
 
     public HostSession(Game game, LineReader reader, ProtocolWriter writer, params ConsoleLogWriter[] consoleWriters)
     {
@@ -25,6 +30,7 @@ internal sealed class HostSession
         this.consoleWriters = consoleWriters;
         watch = new HookWatch(writer);
         gameName = game.GetType().FullName ?? game.GetType().Name;
+        inputAgreed = writer.Level.Supports(ProtocolLevel.Input);
     }
 
     /// <summary>Serves commands until SHUTDOWN or the end of the input.</summary>
@@ -40,6 +46,12 @@ internal sealed class HostSession
             else if (line.StartsWith(FrameLine.Prefix))
             {
                 RunFrame(line);
+            }
+            else if (inputAgreed && line.StartsWith(InputLine.Prefix))
+            {
+                // Belongs to the FRAME that follows: nothing to answer yet, and any error goes out with that frame.
+                ReadInput(line);
+                continue;
             }
             else if (line.SequenceEqual("START"u8))
             {
@@ -80,6 +92,11 @@ internal sealed class HostSession
         else if (FrameLine.TryParse(line, out float deltaSeconds, keys, out int keyCount, out string error))
         {
             Input.State.NextFrame(keys.AsSpan(0, keyCount));
+            if (inputAgreed)
+            {
+                TakeInput();
+            }
+
             RunHook(Hook.Update, deltaSeconds);
         }
         else
@@ -88,6 +105,36 @@ internal sealed class HostSession
         }
 
         EndAnswer("END_FRAME"u8);
+    }
+
+    internal void ReadInput(ReadOnlySpan<byte> line)
+    {
+        if (InputLine.TryParse(line, out FrameInput input, out string error))
+        {
+            pendingInput = input;
+            hasPendingInput = true;
+        }
+        else
+        {
+            // The mouse stays as the last good line left it.
+            writer.WriteError($"Malformed input skipped: {error}");
+        }
+    }
+
+    /// <summary>Moves the mouse, the typed text and the window size on to the frame about to run.</summary>
+    private void TakeInput()
+    {
+        if (!hasPendingInput)
+        {
+            Input.Pointer.RepeatFrame();
+            return;
+        }
+
+        FrameInput input = pendingInput;
+        Input.Pointer.NextFrame(input.MouseX, input.MouseY, input.Buttons, input.Wheel, input.Text);
+        Window.SetClientSize(input.Width, input.Height);
+        pendingInput = default;
+        hasPendingInput = false;
     }
 
     private void RunStart()
@@ -105,10 +152,11 @@ internal sealed class HostSession
         EndAnswer("STARTED"u8);
     }
 
-    /// <summary>Closes the answer to START or FRAME: a started console line, QUIT if the game asked, the token.</summary>
+    /// <summary>Closes the answer to START or FRAME: a started console line, a new title, QUIT if the game asked, the token.</summary>
     private void EndAnswer(ReadOnlySpan<byte> token)
     {
         FlushConsoleWriters();
+        writer.WriteTitleIfChanged();
         writer.WriteQuitIfRequested();
         writer.WriteToken(token);
     }

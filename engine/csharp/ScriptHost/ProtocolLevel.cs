@@ -16,8 +16,17 @@ internal sealed class ProtocolLevel
     /// <summary>The game may end the run itself: the host sends QUIT and the engine closes as if the window was closed.</summary>
     public const string Quit = "quit";
 
+    /// <summary>The engine sends an INPUT line (mouse, wheel, typed text, window size) before each FRAME.</summary>
+    public const string Input = "input";
+
+    /// <summary>The host may send FILL lines: rectangles with an opacity channel.</summary>
+    public const string Alpha = "alpha";
+
+    /// <summary>The host may send TITLE lines: the window title, set by the game at run time.</summary>
+    public const string Window = "window";
+
     /// <summary>Every feature this host knows, in the order it names them in its answer.</summary>
-    private static readonly string[] Known = [Quit];
+    private static readonly string[] Known = [Quit, Input, Alpha, Window];
 
     private readonly string[] agreed;
 

@@ -33,6 +33,9 @@ internal sealed class ProtocolWriter : IGameOutput
     // "RECT|", four floats, three bytes (written three at a time), six more bars and the line feed.
     private const int MaxRectLineLength = 5 + 4 * MaxFloatLength + 3 * 3 + 6 + 1;
 
+    // FILL is RECT with one more bar and byte.
+    private const int MaxFillLineLength = MaxRectLineLength + 1 + 3;
+
     // Decimal text of every byte value, four bytes each: up to three digits, then the digit count.
     private static readonly byte[] ByteText = BuildByteText();
 
@@ -43,6 +46,10 @@ internal sealed class ProtocolWriter : IGameOutput
     internal const int SendAheadBytes = 16 * 1024;
 
     internal const string QuitNotSupported = "Game.Quit() is not supported by this engine; the game keeps running.";
+
+    internal const string AlphaNotSupported = "Transparent colours need an engine that offers them; FillRect with alpha below 255 draws nothing here.";
+
+    internal const string TitleNotSupported = "Setting Window.Title needs an engine that offers it; the window keeps its title.";
 
     private readonly Stream output;
 
@@ -67,6 +74,18 @@ internal sealed class ProtocolWriter : IGameOutput
     private volatile bool quitRequested;
     private bool quitSent;
 
+    private ProtocolLevel level = ProtocolLevel.Base;
+    private bool alphaAgreed;
+    private bool windowAgreed;
+    private int alphaWarned;
+    private int titleWarned;
+
+    // The title the game set last, waiting for the end of the frame; null when there is none.
+    private string? pendingTitle;
+
+    // The title last sent; null while none was (the window shows project.json's).
+    private string? sentTitle;
+
     public ProtocolWriter(Stream output, int initialCapacity = 64 * 1024)
     {
         this.output = output;
@@ -74,7 +93,16 @@ internal sealed class ProtocolWriter : IGameOutput
     }
 
     /// <summary>What the engine and the host agreed beyond the base lines; set before the game is created.</summary>
-    public ProtocolLevel Level { get; set; } = ProtocolLevel.Base;
+    public ProtocolLevel Level
+    {
+        get => level;
+        set
+        {
+            level = value;
+            alphaAgreed = value.Supports(ProtocolLevel.Alpha);
+            windowAgreed = value.Supports(ProtocolLevel.Window);
+        }
+    }
 
     /// <summary>The bytes waiting for the next flush: the log lines, then the main buffer.</summary>
     public ReadOnlySpan<byte> Pending
@@ -133,15 +161,99 @@ internal sealed class ProtocolWriter : IGameOutput
 
     public void FillRect(float x, float y, float width, float height, Color color)
     {
+        // One compare on the opaque path; everything about transparency lives out of line.
+        if (color.A != 255)
+        {
+            FillTranslucent(x, y, width, height, color);
+            return;
+        }
+
         if (Thread.CurrentThread != owner)
         {
             QueueRect(x, y, width, height, color);
             return;
         }
 
+        WriteBox("RECT"u8, MaxRectLineLength, x, y, width, height, color, withAlpha: false);
+    }
+
+    /// <summary>
+    /// Window.Title's setter, from any thread: the title goes out with the current frame's answer
+    /// (<see cref="WriteTitleIfChanged"/>), the last one set winning, where the engine agreed to it.
+    /// </summary>
+    public void SetTitle(string title)
+    {
+        if (!windowAgreed)
+        {
+            if (Interlocked.Exchange(ref titleWarned, 1) == 0)
+            {
+                Log(LogLevel.Warn, TitleNotSupported);
+            }
+
+            return;
+        }
+
+        Volatile.Write(ref pendingTitle, title);
+    }
+
+    /// <summary>Writes TITLE if the game set a title other than the window's. The main thread calls this before STARTED and END_FRAME.</summary>
+    public void WriteTitleIfChanged()
+    {
+        string? title = Interlocked.Exchange(ref pendingTitle, null);
+        if (title is null || title == (sentTitle ?? Window.ProjectTitle))
+        {
+            return;
+        }
+
+        sentTitle = title;
+        ReadOnlySpan<byte> prefix = "TITLE|"u8;
+        Span<byte> span = Reserve(prefix.Length + Encoding.UTF8.GetMaxByteCount(title.Length) + 1);
+        prefix.CopyTo(span);
+        int at = prefix.Length;
+        int encoded = Encoding.UTF8.GetBytes(title, span[at..]);
+        // Window cleaned it already; a line break must still never reach the engine.
+        span.Slice(at, encoded).Replace((byte)'\n', (byte)' ');
+        span.Slice(at, encoded).Replace((byte)'\r', (byte)' ');
+        at += encoded;
+        span[at++] = (byte)'\n';
+        length += at;
+    }
+
+    private void FillTranslucent(float x, float y, float width, float height, Color color)
+    {
+        if (color.A == 0)
+        {
+            // Blending with nothing changes nothing: no line at all, on any engine.
+            return;
+        }
+
+        if (!alphaAgreed)
+        {
+            // Once per run: a game drawing a translucent overlay every frame must not flood the log.
+            if (Interlocked.Exchange(ref alphaWarned, 1) == 0)
+            {
+                Log(LogLevel.Warn, AlphaNotSupported);
+            }
+
+            return;
+        }
+
+        if (Thread.CurrentThread != owner)
+        {
+            QueueRect(x, y, width, height, color);
+            return;
+        }
+
+        WriteBox("FILL"u8, MaxFillLineLength, x, y, width, height, color, withAlpha: true);
+    }
+
+    /// <summary>Writes a RECT or FILL line: the four-letter tag, the box, the channels, with alpha for FILL.</summary>
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
+    private void WriteBox(ReadOnlySpan<byte> tag, int maxLength, float x, float y, float width, float height, Color color, bool withAlpha)
+    {
         // Reserve guarantees room for the longest line, so the fields are written without range checks.
-        ref byte line = ref MemoryMarshal.GetReference(Reserve(MaxRectLineLength));
-        Unsafe.WriteUnaligned(ref line, Unsafe.ReadUnaligned<uint>(ref MemoryMarshal.GetReference("RECT"u8)));
+        ref byte line = ref MemoryMarshal.GetReference(Reserve(maxLength));
+        Unsafe.WriteUnaligned(ref line, Unsafe.ReadUnaligned<uint>(ref MemoryMarshal.GetReference(tag)));
         int at = 4;
         Unsafe.Add(ref line, at++) = (byte)'|';
         at += WriteFloat(x, ref Unsafe.Add(ref line, at));
@@ -157,6 +269,12 @@ internal sealed class ProtocolWriter : IGameOutput
         at += WriteByte(color.G, ref Unsafe.Add(ref line, at));
         Unsafe.Add(ref line, at++) = (byte)'|';
         at += WriteByte(color.B, ref Unsafe.Add(ref line, at));
+        if (withAlpha)
+        {
+            Unsafe.Add(ref line, at++) = (byte)'|';
+            at += WriteByte(color.A, ref Unsafe.Add(ref line, at));
+        }
+
         Unsafe.Add(ref line, at++) = (byte)'\n';
         length += at;
     }

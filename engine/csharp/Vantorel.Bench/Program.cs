@@ -34,7 +34,10 @@ internal static class Program
             RoundTrips(bench, frames: 300);
         }
 
-        InProcessFrames(rectBench, Path.Combine(rectBench, "bin", "Debug", "net8.0", "RectBench.dll"));
+        string rectBenchDll = Path.Combine(rectBench, "bin", "Debug", "net8.0", "RectBench.dll");
+        InProcessFrames(rectBench, rectBenchDll, offer: null, "host.in_process_frame_us.10000_rects");
+        InProcessFrames(rectBench, rectBenchDll, offer: "2:quit,input,alpha,window", "host.in_process_frame_us.10000_rects.all_features");
+        TranslucentFills();
         return 0;
     }
 
@@ -116,7 +119,11 @@ internal static class Program
     /// sink that drops the bytes, so neither pipe nor reader is in the figure). The sink stamps the
     /// time of each write that ends an answer; one frame is the time from one such write to the next.
     /// </summary>
-    private static void InProcessFrames(string folder, string assembly)
+    /// <remarks>
+    /// With an offer, the features are agreed as with an engine that makes it, and every FRAME
+    /// has its INPUT line (a moving mouse, a button, typed text) in front of it.
+    /// </remarks>
+    private static void InProcessFrames(string folder, string assembly, string? offer, string name)
     {
         Directory.SetCurrentDirectory(folder);
         if (!GameLoader.TryLoad(assembly, "RectBench.BenchGame", out Game? game, out string error))
@@ -131,12 +138,17 @@ internal static class Program
         input.Write("START\n"u8);
         for (int i = 0; i < WarmUp + Frames; i++)
         {
+            if (offer is not null)
+            {
+                input.Write(Encoding.UTF8.GetBytes(string.Create(CultureInfo.InvariantCulture, $"INPUT|{i % 1280}|{i % 720}.5|{i / 10 % 2}|0|1280|720|{(i % 8 == 0 ? "é" : "")}\n")));
+            }
+
             input.Write("FRAME|0.0166667|37,39,65\n"u8);
         }
 
         input.Position = 0;
         var sink = new StampingSink(WarmUp + Frames + 1);
-        var writer = new ProtocolWriter(sink);
+        var writer = new ProtocolWriter(sink) { Level = ProtocolLevel.Parse(offer) };
         GameOutput.Current = writer;
         new HostSession(game!, new LineReader(input), writer).Run();
         GameOutput.Current = null!;
@@ -149,10 +161,43 @@ internal static class Program
         }
 
         frames.Sort();
-        Print("host.in_process_frame_us.10000_rects.median", Median(frames));
-        Print("host.in_process_frame_us.10000_rects.p90", frames[(int)(frames.Count * 0.9)]);
-        Print("host.in_process_answers", sink.Writes);
-        Print("host.bytes_per_frame", sink.LastWrite);
+        Print(name + ".median", Median(frames));
+        Print(name + ".p90", frames[(int)(frames.Count * 0.9)]);
+        if (offer is null)
+        {
+            Print("host.in_process_answers", sink.Writes);
+            Print("host.bytes_per_frame", sink.LastWrite);
+        }
+    }
+
+    /// <summary>
+    /// The writer alone, formatting into a sink that drops the bytes: 10,000 rectangles per frame
+    /// (RectBench's sizes, whole pixels), opaque (RECT) and half transparent (FILL).
+    /// </summary>
+    private static void TranslucentFills()
+    {
+        foreach (byte alpha in new byte[] { 255, 128 })
+        {
+            var writer = new ProtocolWriter(Stream.Null, initialCapacity: 1 << 20) { Level = ProtocolLevel.Parse("2:alpha") };
+            var frames = new List<double>(3000);
+            for (int frame = -300; frame < 3000; frame++)
+            {
+                long start = Stopwatch.GetTimestamp();
+                for (int i = 0; i < 10000; i++)
+                {
+                    writer.FillRect(i % 720, i % 560, 4 + i % 32, 35, new Color((byte)i, (byte)(i >> 3), 200, alpha));
+                }
+
+                writer.WriteToken("END_FRAME"u8);
+                writer.Flush();
+                if (frame >= 0)
+                {
+                    frames.Add(Stopwatch.GetElapsedTime(start).TotalMicroseconds);
+                }
+            }
+
+            Print(alpha == 255 ? "writer.frame_us.10000_rects.median" : "writer.frame_us.10000_fills.median", Median(frames));
+        }
     }
 
     private static void Print(string name, double value, IEnumerable<double>? all = null)

@@ -1,3 +1,4 @@
+using System;
 using Xunit;
 
 namespace Vantorel.Tests;
@@ -28,8 +29,9 @@ public sealed class ColorTests
     [MemberData(nameof(NamedColors))]
     public void NamedColorsHaveTheirUsualChannels(Color color, byte r, byte g, byte b)
     {
-        Assert.Equal((r, g, b), (color.R, color.G, color.B));
+        Assert.Equal((r, g, b, (byte)255), (color.R, color.G, color.B, color.A));
         Assert.Equal(new Color(r, g, b), color);
+        Assert.Equal(new Color(r, g, b, 255), color);
         Assert.Equal(Color.FromRgb((r << 16) | (g << 8) | b), color);
     }
 
@@ -48,12 +50,52 @@ public sealed class ColorTests
         Assert.Equal(equal, left.GetHashCode() == right.GetHashCode());
     }
 
-    [Fact]
-    public void DefaultIsBlackAndTextShowsTheChannels()
+    [Theory]
+    [InlineData(0, 0, 0, 0, 0, 0, 0, 1)]
+    [InlineData(1, 2, 3, 255, 1, 2, 3, 254)]
+    [InlineData(1, 2, 3, 128, 1, 2, 3, 127)]
+    [InlineData(9, 9, 9, 9, 9, 9, 9, 9)]
+    public void EqualityAndHashIncludeAlpha(byte r1, byte g1, byte b1, byte a1, byte r2, byte g2, byte b2, byte a2)
     {
+        var left = new Color(r1, g1, b1, a1);
+        var right = new Color(r2, g2, b2, a2);
+        bool equal = a1 == a2;
+        Assert.Equal(equal, left == right);
+        Assert.Equal(equal, left.Equals((object)right));
+        Assert.Equal(equal, left.GetHashCode() == right.GetHashCode());
+    }
+
+    [Fact]
+    public void DefaultIsOpaqueBlackAndTextShowsTheChannels()
+    {
+        // Games written before colours had alpha may draw default colours (a new Color[n], say): still black.
         Assert.Equal(Color.Black, default);
-        Assert.Equal("Color(255, 165, 0)", Color.Orange.ToString());
+        Assert.Equal(255, default(Color).A);
+        Assert.Equal("Color(255, 165, 0, 255)", Color.Orange.ToString());
+        Assert.Equal("Color(1, 2, 3, 0)", new Color(1, 2, 3, 0).ToString());
         Assert.False(Color.Red.Equals("red"));
+    }
+
+    [Theory]
+    [InlineData(0)]
+    [InlineData(1)]
+    [InlineData(128)]
+    [InlineData(254)]
+    [InlineData(255)]
+    public void AlphaIsKeptAndWithAlphaChangesOnlyIt(byte a)
+    {
+        var color = new Color(10, 20, 30, a);
+        Assert.Equal(((byte)10, (byte)20, (byte)30, a), (color.R, color.G, color.B, color.A));
+        Assert.Equal(new Color(100, 149, 237, a), Color.CornflowerBlue.WithAlpha(a));
+        Assert.Equal(Color.CornflowerBlue, Color.CornflowerBlue.WithAlpha(a).WithAlpha(255));
+    }
+
+    [Fact]
+    public void TheThreeChannelConstructorStaysForGamesBuiltAgainstTheOldApi()
+    {
+        // Games compiled before alpha call Color(byte, byte, byte); the host's Vantorel.dll must still have it.
+        Assert.NotNull(typeof(Color).GetConstructor(new[] { typeof(byte), typeof(byte), typeof(byte) }));
+        Assert.NotNull(typeof(Color).GetConstructor(new[] { typeof(byte), typeof(byte), typeof(byte), typeof(byte) }));
     }
 
     [Theory]
@@ -74,4 +116,13 @@ public sealed class ColorTests
     [InlineData(float.NaN, 0, 100, 200)]
     public void LerpMixesAndClampsTheAmount(float amount, byte r, byte g, byte b) =>
         Assert.Equal(new Color(r, g, b), Color.Lerp(new Color(0, 100, 200), new Color(200, 50, 0), amount));
+
+    [Theory]
+    [InlineData(0f, 0)]
+    [InlineData(1f, 200)]
+    [InlineData(0.5f, 100)]
+    [InlineData(0.25f, 50)]
+    [InlineData(2f, 200)]
+    public void LerpMixesAlphaToo(float amount, byte a) =>
+        Assert.Equal(new Color(0, 100, 200, a), Color.Lerp(new Color(0, 100, 200, 0), new Color(0, 100, 200, 200), amount));
 }

@@ -16,6 +16,8 @@ public sealed class ConsoleLogWriterTests
         public void Log(LogLevel level, ReadOnlySpan<char> message) => Lines.Add($"{level}:{message}");
 
         public void Quit() => throw new InvalidOperationException();
+
+        public void SetTitle(string title) => throw new InvalidOperationException();
     }
 
     [Theory]

@@ -16,6 +16,9 @@ public sealed class GameQuitTests
         { "2:quit", new[] { "PROTOCOL|2|quit" } },
         { "2:text,mouse", new[] { "PROTOCOL|2|" } },
         { "1:quit", new string[0] },
+        { "2:quit,input,alpha,window", new[] { "PROTOCOL|2|quit,input,alpha,window" } },
+        { "2:window,fonts,input", new[] { "PROTOCOL|2|input,window" } },
+        { "2:alpha", new[] { "PROTOCOL|2|alpha" } },
     };
 
     [Theory]

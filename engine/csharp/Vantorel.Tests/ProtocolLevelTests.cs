@@ -47,10 +47,36 @@ public sealed class ProtocolLevelTests
         Assert.Equal(answer == "PROTOCOL|2|quit" ? new[] { "quit" } : new string[0], level.Agreed.ToArray());
     }
 
+    [Theory]
+    [InlineData("2:quit,input,alpha,window", "quit,input,alpha,window")]
+    [InlineData("2:window,alpha,input,quit", "quit,input,alpha,window")]
+    [InlineData("2:input", "input")]
+    [InlineData("2:alpha", "alpha")]
+    [InlineData("2:window", "window")]
+    [InlineData("2:alpha,text,window", "alpha,window")]
+    [InlineData("2:fonts,input,vsync", "input")]
+    [InlineData("2:Input,ALPHA,window ", "window")]
+    [InlineData("1:quit,input,alpha,window", null)]
+    public void EachKnownFeatureIsAgreedOnlyWhenOffered(string offer, string? agreed)
+    {
+        ProtocolLevel level = ProtocolLevel.Parse(offer);
+        Assert.Equal(agreed is null ? null : "PROTOCOL|2|" + agreed, level.AnswerLine);
+        string[] expected = agreed is null or "" ? new string[0] : agreed.Split(',');
+        Assert.Equal(expected, level.Agreed.ToArray());
+        foreach (string feature in new[] { ProtocolLevel.Quit, ProtocolLevel.Input, ProtocolLevel.Alpha, ProtocolLevel.Window })
+        {
+            Assert.Equal(expected.Contains(feature), level.Supports(feature));
+        }
+    }
+
     [Fact]
     public void TheBaseLevelSupportsNothing()
     {
-        Assert.False(ProtocolLevel.Base.Supports(ProtocolLevel.Quit));
+        foreach (string feature in new[] { ProtocolLevel.Quit, ProtocolLevel.Input, ProtocolLevel.Alpha, ProtocolLevel.Window })
+        {
+            Assert.False(ProtocolLevel.Base.Supports(feature));
+        }
+
         Assert.Null(ProtocolLevel.Base.AnswerLine);
     }
 }

@@ -22,6 +22,9 @@ internal interface IGameOutput
 
     /// <summary>Asks the engine to end the game after the current frame.</summary>
     void Quit();
+
+    /// <summary>Asks the engine to show a new window title (already cleaned by <see cref="Window"/>) after the current frame.</summary>
+    void SetTitle(string title);
 }
 
 internal static class GameOutput
@@ -45,8 +48,12 @@ internal static class GameOutput
         public void Log(LogLevel level, ReadOnlySpan<char> message) =>
             Console.Out.WriteLine($"[{level}] {message}");
 
-        // Without an engine there is no run to end.
+        // Without an engine there is no run to end, and no window to name.
         public void Quit()
+        {
+        }
+
+        public void SetTitle(string title)
         {
         }
     }
