@@ -3,18 +3,27 @@
 // One resizable window with the project's client size and UTF-8 title. Key
 // events become Win32 virtual-key codes in the key table (Keys.cpp); keys
 // pressed while Alt is held are left out, as Win32 routes them as system keys.
-// Losing the keyboard focus releases every key, since the key-up of a key held
-// at that moment goes to another window. Limits: SDL is initialised and shut
-// down with the window, so there is one Window per process.
+// The mouse (left, right and middle buttons, the wheel) and the text typed
+// (SDL's text input, in the user's layout) go to platform/Pointer.h. Losing
+// the keyboard focus releases every key and button, since the key-up of a key
+// held at that moment goes to another window. The client size follows the
+// window's resize events. Limits: SDL is initialised and shut down with the
+// window, so there is one Window per process; no input-method composition
+// (SDL_TEXTEDITING) is shown, only the text it commits.
 #include "platform/Window.h"
 
 #include "app/Log.h"
 #include "platform/Keyboard.h"
+#include "platform/Pointer.h"
 #include "platform/sdl/Keys.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace Vantorel {
@@ -53,6 +62,85 @@ void HandleKey(const SDL_KeyboardEvent& key)
     }
     // A key-up always releases, even with Alt held: a key must never stick.
     SetKeyDown(*virtualKey, false);
+}
+
+void HandleButton(const SDL_MouseButtonEvent& event)
+{
+    MouseButton button = MouseButton::Left;
+    switch (event.button) {
+    case SDL_BUTTON_LEFT:
+        button = MouseButton::Left;
+        break;
+    case SDL_BUTTON_RIGHT:
+        button = MouseButton::Right;
+        break;
+    case SDL_BUTTON_MIDDLE:
+        button = MouseButton::Middle;
+        break;
+    default:
+        return; // the side buttons (back, forward) are not reported
+    }
+    SetMousePosition(static_cast<float>(event.x), static_cast<float>(event.y));
+    SetMouseButton(button, event.type == SDL_MOUSEBUTTONDOWN);
+}
+
+// SDL sets an X11 window's title by converting it to the process's locale
+// first, and gives up without a word when that fails: under the C locale any
+// title with a character beyond Latin-1 (an em dash, Cyrillic, CJK) never
+// reaches the window manager. _NET_WM_NAME, the name window managers show,
+// is UTF-8 whatever the locale, so it is set here directly. Xlib is reached
+// through the copy SDL has loaded, as the engine does not link it.
+void SetX11WindowName(SDL_Window* window, const std::string& title)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+        return;
+    using InternAtom = Atom (*)(Display*, const char*, int);
+    using ChangeProperty = int (*)(Display*, ::Window, Atom, Atom, int, int, const unsigned char*, int);
+    using Flush = int (*)(Display*);
+    static void* const xlib = SDL_LoadObject("libX11.so.6");
+    if (xlib == nullptr)
+        return;
+    static const auto internAtom = reinterpret_cast<InternAtom>(SDL_LoadFunction(xlib, "XInternAtom"));
+    static const auto changeProperty =
+        reinterpret_cast<ChangeProperty>(SDL_LoadFunction(xlib, "XChangeProperty"));
+    static const auto flush = reinterpret_cast<Flush>(SDL_LoadFunction(xlib, "XFlush"));
+    if (internAtom == nullptr || changeProperty == nullptr || flush == nullptr)
+        return;
+    Display* display = info.info.x11.display;
+    const Atom name = internAtom(display, "_NET_WM_NAME", 0);
+    const Atom utf8 = internAtom(display, "UTF8_STRING", 0);
+    changeProperty(display, info.info.x11.window, name, utf8, 8, PropModeReplace,
+                   reinterpret_cast<const unsigned char*>(title.c_str()),
+                   static_cast<int>(std::strlen(title.c_str())));
+    flush(display);
+}
+
+// The part of a notch that high-resolution wheels have turned so far.
+float wheelFraction = 0.0f;
+
+void HandleWheel(const SDL_MouseWheelEvent& event)
+{
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+    float turned = event.preciseY;
+#else
+    auto turned = static_cast<float>(event.y);
+#endif
+    // "Natural" scrolling reports the content's direction; the notches count
+    // the wheel's own, positive away from the user.
+    if (event.direction == SDL_MOUSEWHEEL_FLIPPED)
+        turned = -turned;
+    if (!std::isfinite(turned))
+        return;
+    // A turn the other way starts from a whole notch again.
+    if ((turned > 0.0f && wheelFraction < 0.0f) || (turned < 0.0f && wheelFraction > 0.0f))
+        wheelFraction = 0.0f;
+    wheelFraction += turned;
+    const float whole = std::trunc(wheelFraction);
+    wheelFraction -= whole;
+    if (whole != 0.0f)
+        AddMouseWheel(static_cast<std::int32_t>(std::clamp(whole, -1.0e9f, 1.0e9f)));
 }
 
 } // namespace
@@ -100,6 +188,10 @@ bool Window::Create(std::int32_t newWidth, std::int32_t newHeight, const std::st
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver != nullptr && std::string(driver) == "x11")
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // SDL's X11 driver drops a click that comes within 10 ms of the window
+    // getting the focus, which is the click that focused it whenever both
+    // wait for the same pump. Windows hands that click to the game: so here.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_Window* created = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                            width, height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (created == nullptr) {
@@ -108,15 +200,22 @@ bool Window::Create(std::int32_t newWidth, std::int32_t newHeight, const std::st
         return false;
     }
     handle = created;
+    SetX11WindowName(created, title);
     clientWidth = width;
     clientHeight = height;
+    // Typed text arrives as SDL_TEXTINPUT only while text input is on; some
+    // SDL versions start it with the video subsystem, others do not.
+    SDL_StartTextInput();
+    wheelFraction = 0.0f;
     return true;
 }
 
 void Window::SetTitle(const std::string& title)
 {
-    if (handle != nullptr)
-        SDL_SetWindowTitle(AsSdl(handle), title.c_str());
+    if (handle == nullptr)
+        return;
+    SDL_SetWindowTitle(AsSdl(handle), title.c_str());
+    SetX11WindowName(AsSdl(handle), title);
 }
 
 bool Window::PumpMessages()
@@ -130,23 +229,34 @@ bool Window::PumpMessages()
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE)
                 closeRequested = true;
-            else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+            else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 ReleaseAllKeys();
+                ReleaseAllMouseButtons();
+            } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                clientWidth = event.window.data1;
+                clientHeight = event.window.data2;
+            }
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             HandleKey(event.key);
             break;
+        case SDL_MOUSEMOTION:
+            SetMousePosition(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            HandleButton(event.button);
+            break;
+        case SDL_MOUSEWHEEL:
+            HandleWheel(event.wheel);
+            break;
+        case SDL_TEXTINPUT:
+            AddTypedText(event.text.text);
+            break;
         default:
             break;
         }
-    }
-    if (handle != nullptr) {
-        int w = 0;
-        int h = 0;
-        SDL_GetWindowSize(AsSdl(handle), &w, &h);
-        clientWidth = w;
-        clientHeight = h;
     }
     return !closeRequested;
 }

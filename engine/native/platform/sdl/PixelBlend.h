@@ -1,0 +1,82 @@
+#pragma once
+
+// A colour with opacity blended over rows of 32-bit pixels whose four channels
+// are whole bytes (any byte order: every byte is blended alike, so the source
+// pixel only has to be mapped to the surface's format first). Each byte comes
+// out exactly as Blend (platform/Drawing.h) gives it.
+//
+// Two bytes are blended at a time in the 16-bit lanes of a 32-bit word; with
+// SSE2, eight at a time. The division by 255 is exact for every value the
+// blend can make (at most 255 * 255 + 127): x / 255 == (x + 1 + (x >> 8)) >> 8.
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace Vantorel::Sdl {
+
+// What BlendRow needs of the source: its bytes times alpha, plus the rounding
+// term, in the 16-bit lanes the bytes are blended in.
+struct BlendSource {
+    std::uint32_t evenLanes = 0; // bytes 0 and 2
+    std::uint32_t oddLanes = 0;  // bytes 1 and 3
+    std::uint32_t inverse = 0;   // 255 - alpha
+};
+
+constexpr BlendSource MakeBlendSource(std::uint32_t pixel, std::uint8_t alpha)
+{
+    const std::uint32_t a = alpha;
+    return BlendSource{(pixel & 0x00FF00FFu) * a + 0x007F007Fu,
+                       ((pixel >> 8) & 0x00FF00FFu) * a + 0x007F007Fu, 255u - a};
+}
+
+// Each 16-bit lane divided by 255 (lanes at most 255 * 255 + 127).
+constexpr std::uint32_t DivideLanesBy255(std::uint32_t lanes)
+{
+    return ((lanes + 0x00010001u + ((lanes >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+}
+
+constexpr std::uint32_t BlendPixel(std::uint32_t destination, const BlendSource& source)
+{
+    const std::uint32_t even =
+        DivideLanesBy255((destination & 0x00FF00FFu) * source.inverse + source.evenLanes);
+    const std::uint32_t odd =
+        DivideLanesBy255(((destination >> 8) & 0x00FF00FFu) * source.inverse + source.oddLanes);
+    return even | (odd << 8);
+}
+
+// Blends the source over count pixels (no alignment needed).
+inline void BlendRow(std::uint32_t* pixels, std::size_t count, const BlendSource& source)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Four pixels a time: their 16 bytes widened to 16-bit lanes, two registers.
+    const auto lane = [](std::uint32_t lanes, int shift) {
+        return static_cast<short>((lanes >> shift) & 0xFFFFu);
+    };
+    // The products for bytes 0, 1, 2, 3 of one pixel, repeated for two pixels.
+    const __m128i product =
+        _mm_setr_epi16(lane(source.evenLanes, 0), lane(source.oddLanes, 0), lane(source.evenLanes, 16),
+                       lane(source.oddLanes, 16), lane(source.evenLanes, 0), lane(source.oddLanes, 0),
+                       lane(source.evenLanes, 16), lane(source.oddLanes, 16));
+    const __m128i inverse = _mm_set1_epi16(static_cast<short>(source.inverse));
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i zero = _mm_setzero_si128();
+    const auto blendHalf = [&](__m128i bytes) {
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(bytes, inverse), product);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, one), _mm_srli_epi16(t, 8)), 8);
+    };
+    for (; i + 4 <= count; i += 4) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
+        const __m128i low = blendHalf(_mm_unpacklo_epi8(four, zero));
+        const __m128i high = blendHalf(_mm_unpackhi_epi8(four, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < count; ++i)
+        pixels[i] = BlendPixel(pixels[i], source);
+}
+
+} // namespace Vantorel::Sdl
