@@ -1,36 +1,120 @@
-// Renderer on Win32 (GDI): every fill goes straight into the window's client
-// area through its own device context and its own solid brush, both released
-// at once; Present has nothing to do.
+// Renderer on Win32 (GDI): a frame is drawn into a back buffer, a 32-bit
+// top-down DIB section of the client area's size selected into a memory DC,
+// by our own loops (platform/win32/PixelFill.h); Present copies it to the
+// window with one BitBlt, so the screen never shows a frame half drawn. The
+// window's record holds the buffer too, so WM_PAINT can show the last frame
+// again when the window is uncovered.
 //
-// Limits: no back buffer, so the screen can show a frame half drawn (the clear
-// before the rectangles), and a frame of many rectangles costs one GetDC,
-// CreateSolidBrush and FillRect each. Nothing is tested: a failed fill at
-// worst leaves a frame undrawn.
+// The buffer follows the window's live client size (Window::ClientWidth and
+// ClientHeight, as the game is told it) and is made again when that changes.
+// Clear is always opaque (its colour's a is not used). A buffer that cannot be
+// made is reported on the debugger channel once per size, and the frames of
+// that size are not drawn.
 #include "platform/Renderer.h"
 
 #include "platform/Window.h"
+#include "platform/win32/PixelFill.h"
 #include "platform/win32/Win32.h"
+#include "platform/win32/WindowRecord.h"
 
 namespace Vantorel {
-namespace {
 
-void FillWithColor(HWND hwnd, const RECT& rect, Color color)
-{
-    const HDC dc = GetDC(hwnd);
-    const HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(ColorValue(color)));
-    FillRect(dc, &rect, brush);
-    DeleteObject(brush);
-    ReleaseDC(hwnd, dc);
-}
+struct Renderer::State {
+    HWND hwnd = nullptr;
+    HDC memory = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ previousBitmap = nullptr;
+    std::uint32_t* pixels = nullptr;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    // The size whose buffer could not be made, so it is not tried each frame.
+    std::int32_t failedWidth = -1;
+    std::int32_t failedHeight = -1;
 
-HWND WindowHandle(const Window* window)
-{
-    return window != nullptr ? static_cast<HWND>(window->Handle()) : nullptr;
-}
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    ~State() { Release(); }
 
-} // namespace
+    void Release()
+    {
+        if (Win32::WindowRecord* record = Win32::RecordOf(hwnd);
+            record != nullptr && record->backBuffer == memory)
+            record->backBuffer = nullptr;
+        if (memory != nullptr) {
+            SelectObject(memory, previousBitmap);
+            DeleteDC(memory);
+        }
+        if (bitmap != nullptr)
+            DeleteObject(bitmap);
+        memory = nullptr;
+        bitmap = nullptr;
+        previousBitmap = nullptr;
+        pixels = nullptr;
+        width = 0;
+        height = 0;
+    }
 
-struct Renderer::State {};
+    // A buffer of the window's client size; false when there is none to draw into.
+    bool Fit(const Window* window)
+    {
+        if (window == nullptr || window->Handle() == nullptr)
+            return false;
+        const std::int32_t wantedWidth = window->ClientWidth();
+        const std::int32_t wantedHeight = window->ClientHeight();
+        if (pixels != nullptr && wantedWidth == width && wantedHeight == height)
+            return true;
+        if (wantedWidth == failedWidth && wantedHeight == failedHeight)
+            return false;
+        Release();
+        hwnd = static_cast<HWND>(window->Handle());
+        if (wantedWidth <= 0 || wantedHeight <= 0)
+            return false;
+        if (!Make(wantedWidth, wantedHeight)) {
+            Release();
+            failedWidth = wantedWidth;
+            failedHeight = wantedHeight;
+            return false;
+        }
+        failedWidth = -1;
+        failedHeight = -1;
+        if (Win32::WindowRecord* record = Win32::RecordOf(hwnd)) {
+            record->backBuffer = memory;
+            record->backBufferWidth = width;
+            record->backBufferHeight = height;
+        }
+        return true;
+    }
+
+    bool Make(std::int32_t newWidth, std::int32_t newHeight)
+    {
+        memory = CreateCompatibleDC(nullptr);
+        if (memory == nullptr) {
+            Win32::ReportFailure("CreateCompatibleDC", GetLastError());
+            return false;
+        }
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = newWidth;
+        info.bmiHeader.biHeight = -newHeight; // negative: the top row first
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (bitmap == nullptr || bits == nullptr) {
+            Win32::ReportFailure("CreateDIBSection", GetLastError());
+            return false;
+        }
+        previousBitmap = SelectObject(memory, bitmap);
+        pixels = static_cast<std::uint32_t*>(bits);
+        width = newWidth;
+        height = newHeight;
+        return true;
+    }
+
+    void Fill(PixelRect rect, Color color) { Win32::FillPixels(pixels, width, height, rect, color); }
+};
 
 Renderer::Renderer() : state(std::make_unique<State>()) {}
 
@@ -44,34 +128,36 @@ bool Renderer::Initialize(Window& target)
 
 void Renderer::Clear(Color color)
 {
-    const HWND hwnd = WindowHandle(window);
-    if (hwnd == nullptr)
+    if (!state->Fit(window))
         return;
-    RECT client{};
-    GetClientRect(hwnd, &client);
-    FillWithColor(hwnd, client, color);
+    color.a = 255;
+    state->Fill(PixelRect{0, 0, state->width, state->height}, color);
 }
 
 void Renderer::DrawRect(float x, float y, float width, float height, Color color)
 {
-    const HWND hwnd = WindowHandle(window);
-    if (hwnd == nullptr)
+    if (color.a == 0 || !state->Fit(window))
         return;
-    const PixelRect pixels = ToPixelRect(x, y, width, height);
-    // GDI would fill an inverted rectangle as its mirror image (PatBlt takes
-    // the signed size); the engine fills nothing for it, as on every backend.
-    if (pixels.right <= pixels.left || pixels.bottom <= pixels.top)
-        return;
-    const RECT rect{pixels.left, pixels.top, pixels.right, pixels.bottom};
-    FillWithColor(hwnd, rect, color);
+    state->Fill(ToPixelRect(x, y, width, height), color);
 }
 
 void Renderer::DrawRects(const std::vector<RectCommand>& commands)
 {
+    if (!state->Fit(window))
+        return;
     for (const RectCommand& command : commands)
-        DrawRect(command.x, command.y, command.width, command.height, command.color);
+        state->Fill(ToPixelRect(command.x, command.y, command.width, command.height), command.color);
 }
 
-void Renderer::Present() {}
+void Renderer::Present()
+{
+    if (state->pixels == nullptr)
+        return;
+    const HDC dc = GetDC(state->hwnd);
+    if (dc == nullptr)
+        return;
+    BitBlt(dc, 0, 0, state->width, state->height, state->memory, 0, 0, SRCCOPY);
+    ReleaseDC(state->hwnd, dc);
+}
 
 } // namespace Vantorel

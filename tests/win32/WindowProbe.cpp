@@ -1,0 +1,170 @@
+// A window and its renderer driven as the engine's frame loop drives them, for
+// the Wine tests that send real X input (tests/win32/test_wine_window.py).
+// Each frame it pumps, writes what the frame takes from the pointer state as
+//   INPUT|<mouseX>|<mouseY>|<buttons>|<wheel>|<width>|<height>|<text>
+// on stdout, and draws the background and the fills.
+//   vantorel_win32_probe --title-hex <UTF-8 as hex> [--size W H] [--frame-ms N]
+//     [--background r,g,b] [--fills x,y,w,h,r,g,b,a;...] [--retitle-hex <hex>]
+//     [--seconds N] [--bench N,alpha]
+// --retitle-hex sets that title after the first frame; it ends on a close request or after
+// --seconds (default 120). --bench draws the reference scene of N rectangles
+// with the opacity each frame, as fast as it can, and prints only
+// "FPS|<frames per second>" at the end.
+#include "bench/frames/Scene.h"
+#include "platform/Pointer.h"
+#include "platform/Renderer.h"
+#include "platform/Window.h"
+#include "platform/win32/Win32.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <io.h>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using namespace Vantorel;
+
+namespace {
+
+std::string FromHex(std::string_view hex)
+{
+    std::string text;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        text.push_back(static_cast<char>(std::strtoul(std::string(hex.substr(i, 2)).c_str(), nullptr, 16)));
+    return text;
+}
+
+std::vector<int> Numbers(const std::string& text)
+{
+    std::vector<int> numbers;
+    const char* at = text.c_str();
+    while (*at != '\0') {
+        char* end = nullptr;
+        numbers.push_back(static_cast<int>(std::strtol(at, &end, 10)));
+        if (end == at)
+            break;
+        at = *end == '\0' ? end : end + 1;
+    }
+    return numbers;
+}
+
+Color ColorFrom(const std::vector<int>& n, std::size_t at, int alpha)
+{
+    return Color{static_cast<std::uint8_t>(n[at]), static_cast<std::uint8_t>(n[at + 1]),
+                 static_cast<std::uint8_t>(n[at + 2]), static_cast<std::uint8_t>(alpha)};
+}
+
+struct Options {
+    int width = 160;
+    int height = 120;
+    int frameMs = 16;
+    double seconds = 120.0;
+    std::string title;
+    std::string retitle;
+    Color background{18, 20, 26};
+    std::vector<RectCommand> fills;
+    int benchCount = -1;
+    int benchAlpha = 255;
+};
+
+Options Parse(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const auto next = [&]() { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
+        if (arg == "--size") {
+            options.width = std::atoi(next().c_str());
+            options.height = std::atoi(next().c_str());
+        } else if (arg == "--frame-ms") {
+            options.frameMs = std::atoi(next().c_str());
+        } else if (arg == "--seconds") {
+            options.seconds = std::atof(next().c_str());
+        } else if (arg == "--title-hex") {
+            options.title = FromHex(next());
+        } else if (arg == "--retitle-hex") {
+            options.retitle = FromHex(next());
+        } else if (arg == "--background") {
+            const std::vector<int> n = Numbers(next());
+            if (n.size() == 3)
+                options.background = ColorFrom(n, 0, 255);
+        } else if (arg == "--fills") {
+            const std::vector<int> n = Numbers(next());
+            for (std::size_t at = 0; at + 8 <= n.size(); at += 8)
+                options.fills.push_back(RectCommand{
+                    static_cast<float>(n[at]), static_cast<float>(n[at + 1]), static_cast<float>(n[at + 2]),
+                    static_cast<float>(n[at + 3]), ColorFrom(n, at + 4, n[at + 7])});
+        } else if (arg == "--bench") {
+            const std::vector<int> n = Numbers(next());
+            if (n.size() == 2) {
+                options.benchCount = n[0];
+                options.benchAlpha = n[1];
+            }
+        }
+    }
+    return options;
+}
+
+int Bench(Window& window, Renderer& renderer, const Options& options)
+{
+    const auto scene = VantorelBench::MakeScene(options.benchCount);
+    std::vector<RectCommand> commands(scene.size());
+    const auto start = std::chrono::steady_clock::now();
+    long frames = 0;
+    double elapsed = 0.0;
+    while (elapsed < options.seconds && window.PumpMessages()) {
+        const int shift = VantorelBench::SceneShift(frames);
+        for (std::size_t i = 0; i < scene.size(); ++i) {
+            const auto& rect = scene[i];
+            commands[i] =
+                RectCommand{static_cast<float>(rect.x + shift), static_cast<float>(rect.y + shift),
+                            static_cast<float>(rect.width), static_cast<float>(rect.height),
+                            Color{rect.r, rect.g, rect.b, static_cast<std::uint8_t>(options.benchAlpha)}};
+        }
+        renderer.Clear(options.background);
+        renderer.DrawRects(commands);
+        renderer.Present();
+        ++frames;
+        elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    std::printf("FPS|%.0f\n", static_cast<double>(frames) / elapsed);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    _setmode(_fileno(stdout), _O_BINARY); // the typed text's bytes as they are, \n alone
+    const Options options = Parse(argc, argv);
+    Window window;
+    if (!window.Create(options.width, options.height, options.title))
+        return 1;
+    Renderer renderer;
+    renderer.Initialize(window);
+    if (options.benchCount >= 0)
+        return Bench(window, renderer, options);
+
+    const auto start = std::chrono::steady_clock::now();
+    long frame = 0;
+    while (window.PumpMessages()) {
+        const FrameInput input = TakeFrameInput();
+        std::printf("INPUT|%g|%g|%u|%d|%d|%d|%s\n", static_cast<double>(input.mouseX),
+                    static_cast<double>(input.mouseY), input.buttons, input.wheel, window.ClientWidth(),
+                    window.ClientHeight(), input.text.c_str());
+        std::fflush(stdout);
+        renderer.Clear(options.background);
+        renderer.DrawRects(options.fills);
+        renderer.Present();
+        if (frame == 0 && !options.retitle.empty())
+            window.SetTitle(options.retitle);
+        ++frame;
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > options.seconds)
+            break;
+        Sleep(static_cast<DWORD>(options.frameMs));
+    }
+    return 0;
+}
