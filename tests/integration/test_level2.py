@@ -84,10 +84,13 @@ class SecondLevel(EngineTest):
         self.assertEqual(run.close_and_wait(), 0, run.output())
 
     def test_title_changes_the_window_title(self):
-        title = "Level 2 \u2014 Boss " + unique_title("t")
+        unique = unique_title("t")
+        title = "Level 2 \u2014 Boss " + unique
         run = Run(self, Workspace(self), peer_env={"PEER_PROTOCOL_LINE": ALL, "PEER_LINES": "TITLE|" + title})
-        # Found by the title the game gave it.
-        run.find_window(pattern="^" + re.escape(title) + "$")
+        # Found by the end of the title the game gave it; the name window managers show is UTF-8.
+        window = run.find_window(pattern=re.escape(unique) + "$")
+        name = subprocess.run(["xprop", "-id", window, "_NET_WM_NAME"], capture_output=True, timeout=20).stdout
+        self.assertEqual(name.decode("utf-8").strip(), '_NET_WM_NAME(UTF8_STRING) = "%s"' % title)
         self.assertEqual(run.close_and_wait(), 0, run.output())
 
     def test_target_fps_paces_the_frames(self):
