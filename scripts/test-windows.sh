@@ -51,7 +51,7 @@ run_step "unit tests (Windows build)" 120 wine "$build/bin/vantorel_unit_tests.e
 run_step "Win32 backend tests" 180 wine "$build/bin/vantorel_win32_tests.exe" --gtest_brief=1
 
 # The integration modules run side by side; each window has its own title.
-modules=(test_wine_run test_wine_startup test_wine_text test_wine_frames test_wine_groups test_wine_window)
+modules=(test_wine_run test_wine_startup test_wine_text test_wine_frames test_wine_groups test_wine_window test_wine_level2)
 logs=$(mktemp -d)
 cd "$root/tests/win32"
 pids=()
