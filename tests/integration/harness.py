@@ -51,6 +51,30 @@ def process_gone(pid):
     return not Path(f"/proc/{pid}").exists()
 
 
+PR_SET_CHILD_SUBREAPER = 36
+
+
+def become_subreaper():
+    """Processes the engine's children leave behind become this process's
+    children, so their end is seen here (a zombie) and they are reaped here
+    rather than by whatever init the machine has. For setUpModule."""
+    import ctypes
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
+        raise OSError(ctypes.get_errno(), "prctl(PR_SET_CHILD_SUBREAPER)")
+
+
+def not_running(pid):
+    """True once pid has ended (a zombie has ended); reaps it if it is ours."""
+    if process_state(pid) not in (None, "Z"):
+        return False
+    try:
+        os.waitpid(pid, os.WNOHANG)
+    except ChildProcessError:
+        pass
+    return True
+
+
 def process_state(pid):
     try:
         for line in Path(f"/proc/{pid}/status").read_text().splitlines():

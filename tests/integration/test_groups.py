@@ -4,35 +4,18 @@ ignores SIGTERM, and so is one left behind by a script host that died during
 the run. (An engine killed by SIGKILL takes only the script host with it; see
 test_orphans.)"""
 
-import ctypes
 import os
 import signal
 import time
 import unittest
 
-from harness import EngineTest, Run, Workspace, process_state, wait_until
+from harness import EngineTest, Run, Workspace, become_subreaper, not_running, process_state, wait_until
 
 GONE_WITHIN = 1.0
-PR_SET_CHILD_SUBREAPER = 36
 
 
 def setUpModule():
-    # The script host's processes outlive it, so they become this process's
-    # children: their end is seen here and they are reaped here.
-    libc = ctypes.CDLL(None, use_errno=True)
-    if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
-        raise OSError(ctypes.get_errno(), "prctl(PR_SET_CHILD_SUBREAPER)")
-
-
-def not_running(pid):
-    """True once pid has ended (a zombie has ended); reaps it if it is ours."""
-    if process_state(pid) not in (None, "Z"):
-        return False
-    try:
-        os.waitpid(pid, os.WNOHANG)
-    except ChildProcessError:
-        pass
-    return True
+    become_subreaper()
 
 
 class Groups(EngineTest):

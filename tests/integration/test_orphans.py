@@ -3,7 +3,6 @@ cannot end its child itself, at any point of a run; and a window closed while
 the script host is stuck in a game hook. For protocol peers and for the real
 dotnet with the real script host (needs the C# side built)."""
 
-import ctypes
 import os
 import shutil
 import signal
@@ -12,7 +11,7 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import EngineTest, Run, Workspace, process_state, unique_title, wait_until
+from harness import EngineTest, Run, Workspace, become_subreaper, not_running, process_state, unique_title, wait_until
 
 REPO = Path(__file__).resolve().parents[2]
 SCRIPT_HOST = REPO / "engine/csharp/ScriptHost/bin/Debug/net8.0/Vantorel.ScriptHost.dll"
@@ -23,15 +22,10 @@ TEST_GAMES = REPO / "engine/csharp/Vantorel.TestGames/bin/Debug/net8.0"
 GONE_WITHIN = 1.0
 CLOSE_WITHIN = 1.0
 
-PR_SET_CHILD_SUBREAPER = 36
 
 
 def setUpModule():
-    # An engine's orphan becomes this process's child, so its end can be seen
-    # (a zombie here) and reaped here instead of by whatever init the machine has.
-    libc = ctypes.CDLL(None, use_errno=True)
-    if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
-        raise OSError(ctypes.get_errno(), "prctl(PR_SET_CHILD_SUBREAPER)")
+    become_subreaper()
 
 
 def children(pid):
@@ -39,17 +33,6 @@ def children(pid):
         return [int(p) for p in Path(f"/proc/{pid}/task/{pid}/children").read_text().split()]
     except OSError:
         return []
-
-
-def not_running(pid):
-    """True once pid has ended (a zombie has ended); reaps it if it is ours."""
-    if process_state(pid) not in (None, "Z"):
-        return False
-    try:
-        os.waitpid(pid, os.WNOHANG)
-    except ChildProcessError:
-        pass
-    return True
 
 
 class RealGame:
