@@ -4,6 +4,9 @@
 //       The reference scene drawn in this process through the engine's own
 //       Window and Renderer, with the frame loop's clear, fills, present and
 //       1 ms sleep: "fps <frames per second>".
+//   vantorel_frame_bench fill-alpha N SECONDS
+//       The in-process frame loop with the scene's colours half transparent
+//       (a = 128), each fill blended over what is under it: "fps <value>".
 //   vantorel_frame_bench inprocess-lines N SECONDS
 //       The same, with each frame's rectangles made from its RECT lines by the
 //       engine's line framing and HandleLine, as received from a script host.
@@ -12,7 +15,8 @@
 //       forced on or off: "ms_per_frame <value>".
 //   vantorel_frame_bench fill N ROUNDS
 //       The scene's fills into an 800x600 32-bit surface: the row loop the
-//       renderer uses, SDL_FillRect and (when built with it) pixman:
+//       renderer uses, SDL_FillRect and (when built with it) pixman, and the
+//       renderer's blend of a half-transparent colour (BlendRow):
 //       "<method> us_per_rect <value>".
 //   vantorel_frame_bench roundtrip COUNT
 //       FRAME -> END_FRAME through the engine's ScriptHostProcess against the
@@ -22,6 +26,7 @@
 #include "bench/frames/Scene.h"
 #include "platform/Renderer.h"
 #include "platform/Window.h"
+#include "platform/sdl/PixelBlend.h"
 #include "scripting/LineFramer.h"
 #include "scripting/Protocol.h"
 #include "scripting/ScriptHostProcess.h"
@@ -52,7 +57,7 @@ double SecondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-int InProcess(int count, double seconds, bool throughLines)
+int InProcess(int count, double seconds, bool throughLines, std::uint8_t alpha = 255)
 {
     Vantorel::Window window;
     Vantorel::Renderer renderer;
@@ -90,7 +95,7 @@ int InProcess(int count, double seconds, bool throughLines)
             commands.push_back(
                 Vantorel::RectCommand{static_cast<float>(rect.x + shift), static_cast<float>(rect.y + shift),
                                       static_cast<float>(rect.width), static_cast<float>(rect.height),
-                                      Vantorel::Color{rect.r, rect.g, rect.b}});
+                                      Vantorel::Color{rect.r, rect.g, rect.b, alpha}});
         }
         renderer.Clear(Vantorel::Color{18, 20, 26});
         renderer.DrawRects(commands);
@@ -157,6 +162,13 @@ int Fill(int count, int rounds)
         std::printf("%s us_per_rect %.3f\n", name, perRect);
     };
     time("loop", [&](const SDL_Rect& rect, Uint32 pixel) { LoopFill(surface, rect, pixel); });
+    time("blend", [&](const SDL_Rect& rect, Uint32 pixel) {
+        const auto source = Vantorel::Sdl::MakeBlendSource(pixel, 128);
+        auto* row = static_cast<std::uint8_t*>(surface->pixels) + rect.y * surface->pitch;
+        for (int y = 0; y < rect.h; ++y, row += surface->pitch)
+            Vantorel::Sdl::BlendRow(reinterpret_cast<std::uint32_t*>(row) + rect.x,
+                                    static_cast<std::size_t>(rect.w), source);
+    });
     time("sdl_fillrect", [&](const SDL_Rect& rect, Uint32 pixel) { SDL_FillRect(surface, &rect, pixel); });
 #ifdef VANTOREL_BENCH_PIXMAN
     time("pixman_fill", [&](const SDL_Rect& rect, Uint32 pixel) {
@@ -242,6 +254,8 @@ int main(int argc, char** argv)
     };
     if (mode == "inprocess")
         return InProcess(static_cast<int>(number(2, 0)), number(3, 5), false);
+    if (mode == "fill-alpha")
+        return InProcess(static_cast<int>(number(2, 10000)), number(3, 5), false, 128);
     if (mode == "inprocess-lines")
         return InProcess(static_cast<int>(number(2, 0)), number(3, 5), true);
     if (mode == "present")
@@ -250,6 +264,8 @@ int main(int argc, char** argv)
         return Fill(static_cast<int>(number(2, 10000)), static_cast<int>(number(3, 50)));
     if (mode == "roundtrip")
         return RoundTrip(static_cast<int>(number(2, 5000)));
-    std::fprintf(stderr, "usage: vantorel_frame_bench inprocess|present|fill|roundtrip ...\n");
+    std::fprintf(
+        stderr,
+        "usage: vantorel_frame_bench inprocess|inprocess-lines|fill-alpha|present|fill|roundtrip ...\n");
     return 2;
 }

@@ -6,6 +6,9 @@
     through the engine's own Window and Renderer (also with its rectangles
     taken from RECT lines in-process), and against LOVE 11.4 when
     the `love` command is installed, at N = 0, 1,000 and 10,000 rectangles;
+  * half-transparent fills: the reference scene at N = 10,000 with every
+    colour at alpha 128, in-process through the engine's Renderer, against
+    the same scene in LOVE when it is installed;
   * the drawing path: an empty frame with SDL's framebuffer acceleration on
     and off, and the cost of one fill by the renderer's loop, SDL_FillRect
     and pixman;
@@ -142,13 +145,14 @@ def bench_value(*args, key):
     return None
 
 
-def love_fps(count):
+def love_fps(count, mode="opaque"):
     if not shutil.which("love"):
         return None
     with tempfile.TemporaryDirectory() as folder:
         result = Path(folder) / "fps.txt"
         try:
-            subprocess.run(["love", str(LOVE_GAME), str(count), str(SECONDS), str(result)], timeout=SECONDS + 60,
+            subprocess.run(["love", str(LOVE_GAME), str(count), str(SECONDS), str(result), mode],
+                           timeout=SECONDS + 60,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         except subprocess.TimeoutExpired:
             return None
@@ -211,10 +215,19 @@ def main():
             print(f"{count:>6} {show(engine):>12} {show(local):>11} {show(ratio, digits=2):>6} "
                   f"{show(local_lines):>17} {show(love):>10} {show(versus_love, digits=2):>12}")
 
+        print("\nHalf-transparent fills (frames per second; N = 10,000 at alpha 128, 800x600)")
+        blended, loves = [], []
+        for _ in range(REPEATS):
+            blended.append(bench_value("fill-alpha", 10000, SECONDS, key="fps"))
+            loves.append(love_fps(10000, "alpha"))
+        versus = [e / l for e, l in zip(blended, loves) if e and l]
+        print(f"  in-process {show(median(blended))}, LOVE 11.4 {show(median(loves))}, "
+              f"in-process/LOVE {show(median(versus) if versus else None, digits=2)}")
+
         print("\nDrawing path")
         print(f"  empty frame, SDL framebuffer acceleration on : {show(bench_value('present', 'on', 2, key='ms_per_frame'), ' ms', 3)}")
         print(f"  empty frame, SDL framebuffer acceleration off: {show(bench_value('present', 'off', 2, key='ms_per_frame'), ' ms', 3)}")
-        for method in ("loop", "sdl_fillrect", "pixman_fill"):
+        for method in ("loop", "blend", "sdl_fillrect", "pixman_fill"):
             print(f"  one scene rectangle, {method:<13}: {show(fill_value(method), ' us', 3)}")
 
         print("\nRound trip FRAME -> END_FRAME (median of 5000)")

@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -129,16 +128,17 @@ class SdlWindow : public testing::Test {
     Shot Screenshot()
     {
         const std::string data = Output("import -window " + id + " -depth 8 ppm:-");
-        std::smatch match;
-        static const std::regex header(R"(^P6\s+(\d+)\s+(\d+)\s+(\d+)\s)");
+        // "P6 <width> <height> <maximum>" and one white-space byte, then the rows.
         Shot shot;
-        if (!std::regex_search(data, match, header)) {
-            ADD_FAILURE() << "not a PPM screenshot";
-            return shot;
+        int maximum = 0;
+        int headerLength = 0;
+        if (std::sscanf(data.c_str(), "P6 %d %d %d%n", &shot.width, &shot.height, &maximum, &headerLength) !=
+                3 ||
+            maximum != 255) {
+            ADD_FAILURE() << "not an 8-bit PPM screenshot";
+            return Shot{};
         }
-        shot.width = std::stoi(match[1]);
-        shot.height = std::stoi(match[2]);
-        shot.rgb = data.substr(static_cast<std::size_t>(match.length(0)));
+        shot.rgb = data.substr(static_cast<std::size_t>(headerLength) + 1);
         EXPECT_EQ(shot.rgb.size(), static_cast<std::size_t>(shot.width * shot.height * 3));
         return shot;
     }

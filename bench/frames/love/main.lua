@@ -1,7 +1,9 @@
--- love bench/frames/love N SECONDS RESULT_FILE
+-- love bench/frames/love N SECONDS RESULT_FILE [MODE]
 -- Draws the reference scene of bench/frames/Scene.h (N rectangles from a
 -- Park-Miller generator, seed 12345, shifted by frame mod 40) with a 1 ms
 -- sleep per frame, then writes "fps <value>" to RESULT_FILE and quits.
+-- MODE "alpha" draws every rectangle half transparent (alpha 128 of 255),
+-- blended over what is under it; the default is opaque.
 
 local function makeScene(count)
   local state = 12345
@@ -28,6 +30,7 @@ function love.run()
   local count = tonumber(args[1]) or 0
   local seconds = tonumber(args[2]) or 5
   local resultFile = args[3] or "love-result.txt"
+  local alpha = args[4] == "alpha" and 128 / 255 or 1
   local scene = makeScene(count)
   local graphics, timer = love.graphics, love.timer
 
@@ -44,7 +47,7 @@ function love.run()
     graphics.clear(18 / 255, 20 / 255, 26 / 255)
     for i = 1, count do
       local rect = scene[i]
-      graphics.setColor(rect[5], rect[6], rect[7])
+      graphics.setColor(rect[5], rect[6], rect[7], alpha)
       graphics.rectangle("fill", rect[1] + shift, rect[2] + shift, rect[3], rect[4])
     end
     graphics.present()

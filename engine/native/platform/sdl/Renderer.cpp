@@ -19,6 +19,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -74,10 +75,11 @@ void WritePixel(std::uint8_t* at, int bytes, Uint32 value)
 void BlendAnyFormat(SDL_Surface* surface, const SDL_Rect& rect, Color color)
 {
     const int bytes = surface->format->BytesPerPixel;
-    auto* row = static_cast<std::uint8_t*>(surface->pixels) + rect.y * surface->pitch + rect.x * bytes;
+    auto* row = static_cast<std::uint8_t*>(surface->pixels) + std::ptrdiff_t{rect.y} * surface->pitch +
+                std::ptrdiff_t{rect.x} * bytes;
     for (int y = 0; y < rect.h; ++y, row += surface->pitch) {
         for (int x = 0; x < rect.w; ++x) {
-            std::uint8_t* at = row + x * bytes;
+            std::uint8_t* at = row + std::ptrdiff_t{x} * bytes;
             Uint8 r = 0;
             Uint8 g = 0;
             Uint8 b = 0;
@@ -98,7 +100,7 @@ void BlendFill(SDL_Surface* surface, const SDL_Rect& rect, Color color)
     if (HasByteChannels(*surface->format)) {
         const Sdl::BlendSource source =
             Sdl::MakeBlendSource(SDL_MapRGB(surface->format, color.r, color.g, color.b), color.a);
-        auto* row = static_cast<std::uint8_t*>(surface->pixels) + rect.y * surface->pitch;
+        auto* row = static_cast<std::uint8_t*>(surface->pixels) + std::ptrdiff_t{rect.y} * surface->pitch;
         for (int y = 0; y < rect.h; ++y, row += surface->pitch)
             Sdl::BlendRow(reinterpret_cast<std::uint32_t*>(row) + rect.x, static_cast<std::size_t>(rect.w),
                           source);

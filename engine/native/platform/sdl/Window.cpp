@@ -92,6 +92,7 @@ void HandleButton(const SDL_MouseButtonEvent& event)
 // through the copy SDL has loaded, as the engine does not link it.
 void SetX11WindowName(SDL_Window* window, const std::string& title)
 {
+#if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
@@ -115,6 +116,10 @@ void SetX11WindowName(SDL_Window* window, const std::string& title)
                    reinterpret_cast<const unsigned char*>(title.c_str()),
                    static_cast<int>(std::strlen(title.c_str())));
     flush(display);
+#else
+    (void)window;
+    (void)title;
+#endif
 }
 
 // The part of a notch that high-resolution wheels have turned so far.
