@@ -100,7 +100,8 @@ int main(int argc, char** argv)
         if (soak && frames >= kWarmUp + frameLimit)
             break;
         const auto frameStart = Clock::now();
-        const float delta = clock.Tick();
+        // As the engine's loop: a new delta only when a new FRAME goes out.
+        const float delta = scriptHost.FrameDue() ? clock.Tick() : 0.0f;
         const auto before = Clock::now();
         scriptHost.Update(delta);
         const double micros = std::chrono::duration<double, std::micro>(Clock::now() - before).count();
