@@ -51,22 +51,33 @@ run_step "unit tests (Windows build)" 120 wine "$build/bin/vantorel_unit_tests.e
 run_step "Win32 backend tests" 180 wine "$build/bin/vantorel_win32_tests.exe" --gtest_brief=1
 
 # The integration modules run side by side; each window has its own title.
-modules=(test_wine_run test_wine_startup test_wine_text test_wine_frames test_wine_groups test_wine_window test_wine_level2)
+# The modules in `alone` type into or click a window that must keep the focus
+# for seconds, while every module shares one X display and one Wine desktop
+# (where a window opened by another module takes the focus): they run after
+# the others, one at a time.
+modules=(test_wine_run test_wine_startup test_wine_text test_wine_groups test_wine_level2)
+alone=(test_wine_frames test_wine_window)
 logs=$(mktemp -d)
 cd "$root/tests/win32"
-pids=()
-for module in "${modules[@]}"; do
-  timeout --kill-after=10 240 python3 -m unittest -v "$module" >"$logs/$module.log" 2>&1 &
-  pids+=($!)
-done
-for i in "${!pids[@]}"; do
-  if wait "${pids[$i]}"; then
-    echo "== ${modules[$i]}: passed ($(grep -c ' ok$' "$logs/${modules[$i]}.log") tests)"
-  else
-    echo "== ${modules[$i]} FAILED" >&2
-    cat "$logs/${modules[$i]}.log" >&2
-    failed=1
-  fi
+run_modules() {
+  local pids=() names=("$@") i
+  for module in "${names[@]}"; do
+    timeout --kill-after=10 240 python3 -m unittest -v "$module" >"$logs/$module.log" 2>&1 &
+    pids+=($!)
+  done
+  for i in "${!pids[@]}"; do
+    if wait "${pids[$i]}"; then
+      echo "== ${names[$i]}: passed ($(grep -c ' ok$' "$logs/${names[$i]}.log") tests)"
+    else
+      echo "== ${names[$i]} FAILED" >&2
+      cat "$logs/${names[$i]}.log" >&2
+      failed=1
+    fi
+  done
+}
+run_modules "${modules[@]}"
+for module in "${alone[@]}"; do
+  run_modules "$module"
 done
 rm -rf "$logs"
 exit $failed

@@ -69,6 +69,7 @@ class Probe:
             self.process.kill()
             self.process.wait()
         self.reader.join(5)
+        self.process.stdout.close()
 
     def frames(self):
         return [Frame(line) for line in list(self.lines) if line.startswith("INPUT|")]
