@@ -7,14 +7,21 @@
 #   sleep-only loop   iterations per second of a loop that only sleeps 1 ms
 #                     (std::this_thread::sleep_for, as the frame loop does)
 #   instant peer      frames per second against a peer that answers at once
+#   1000 rects        frames per second with 1,000 rectangles per frame
 #   10000 rects       frames per second with 10,000 rectangles per frame
 # Frames are counted from the peer's record of the FRAME lines it received.
+# Then, for Wine only, the renderer alone (vantorel_win32_probe --bench: the
+# same scene drawn and presented in a loop, no script host):
+#   renderer 10000        opaque rectangles
+#   renderer 10000 a=128  half-transparent ones
+# WIN_BUILD names another Windows build folder (default build-windows/build),
+# to measure an older engine; the renderer lines need its probe.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/xvfb.sh
 root=$PWD
 seconds=${1:-5}
-winbuild=$root/build-windows/build
+winbuild=${WIN_BUILD:-$root/build-windows/build}
 linbuild=$root/${BUILD:-build}
 work=$root/build-windows/bench
 mkdir -p "$work"
@@ -108,6 +115,15 @@ wws=$work/ws-wine
 w_sleep=$(wine "$work/sleeploop.exe" "$seconds")
 w_instant=$(measure wine_engine "Z:${winbuild//\//\\}\\peer-root" Normal 0 "Z:${wws//\//\\}\\game" "$wws" "Z:${wws//\//\\}\\peer.log")
 w_rects=$(measure wine_engine "Z:${winbuild//\//\\}\\peer-root" Bench 10000 "Z:${wws//\//\\}\\game" "$wws" "Z:${wws//\//\\}\\peer.log")
+w_rects1k=$(measure wine_engine "Z:${winbuild//\//\\}\\peer-root" Bench 1000 "Z:${wws//\//\\}\\game" "$wws" "Z:${wws//\//\\}\\peer.log")
+probe=$winbuild/bin/vantorel_win32_probe.exe
+renderer() { # $1 rectangles, $2 their opacity
+  [[ -f $probe ]] || { echo -; return; }
+  timeout $((seconds + 60)) wine "$probe" --title-hex "$(printf bench-probe-%s "$RANDOM" | od -An -tx1 | tr -d ' \n')" \
+    --size 800 600 --seconds "$seconds" --bench "$1,$2" 2>/dev/null | tr -d '\r' | sed -n 's/^FPS|//p'
+}
+w_opaque=$(renderer 10000 255)
+w_alpha=$(renderer 10000 128)
 wineserver -k 2>/dev/null || true
 
 l_sleep=$("$work/sleeploop" "$seconds")
@@ -123,4 +139,7 @@ fi
 printf '%-18s %12s %12s\n' "per second" "Wine (GDI)" "Linux (SDL)"
 printf '%-18s %12s %12s\n' "sleep-only loop" "$w_sleep" "$l_sleep"
 printf '%-18s %12s %12s\n' "instant peer" "$w_instant" "$l_instant"
+printf '%-18s %12s %12s\n' "1000 rects" "$w_rects1k" "-"
 printf '%-18s %12s %12s\n' "10000 rects" "$w_rects" "$l_rects"
+printf '%-22s %8s %12s\n' "renderer 10000" "$w_opaque" "-"
+printf '%-22s %8s %12s\n' "renderer 10000 a=128" "$w_alpha" "-"
