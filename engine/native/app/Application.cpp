@@ -51,8 +51,9 @@ int Application::Run(const std::filesystem::path& projectFolder)
     // a frame that overran starts a new grid rather than rushing to catch up.
     using Clock = std::chrono::steady_clock;
     const Clock::duration period =
-        config.targetFps > 0 ? std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / config.targetFps
-                             : Clock::duration::zero();
+        config.targetFps > 0
+            ? std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / config.targetFps
+            : Clock::duration::zero();
     Clock::time_point deadline = Clock::now();
 
     while (window.PumpMessages()) {

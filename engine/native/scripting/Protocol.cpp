@@ -255,8 +255,9 @@ std::optional<RectCommand> ReadRectFields(const char* p, const char* const end, 
     const auto channel = [](std::int32_t v) {
         return static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) & 0xFFu);
     };
-    return RectCommand{numbers[0], numbers[1], numbers[2], numbers[3],
-                       Color{channel(channels[0]), channel(channels[1]), channel(channels[2]), channel(channels[3])}};
+    return RectCommand{
+        numbers[0], numbers[1], numbers[2], numbers[3],
+        Color{channel(channels[0]), channel(channels[1]), channel(channels[2]), channel(channels[3])}};
 }
 
 } // namespace

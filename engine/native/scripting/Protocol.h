@@ -65,10 +65,10 @@ struct ProtocolState {
     bool frameEnded = false;           // "END_FRAME" seen since the last FRAME was sent
     std::vector<RectCommand> drawList; // this frame's rectangles, in arrival order
 
-    FeatureSet offered = 0;     // the second-level features offered to the host
-    bool answered = false;      // its PROTOCOL answer arrived (before READY)
-    FeatureSet agreed = 0;      // what it took up: only these lines are understood
-    bool quitRequested = false; // "QUIT" seen, with the quit feature agreed
+    FeatureSet offered = 0;           // the second-level features offered to the host
+    bool answered = false;            // its PROTOCOL answer arrived (before READY)
+    FeatureSet agreed = 0;            // what it took up: only these lines are understood
+    bool quitRequested = false;       // "QUIT" seen, with the quit feature agreed
     std::optional<std::string> title; // the last "TITLE|" text not yet applied
 
     // What the host says goes out through here, so a line it repeats in

@@ -6,11 +6,11 @@
 #include "scripting/ScriptHostConfig.h"
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <optional>
-#include <cstdint>
 #include <vector>
 
 namespace Vantorel {
