@@ -4,16 +4,8 @@
 //
 // Limits: no signals, no list of inherited handles, and the input pipe keeps
 // the size the engine gave it.
-#ifndef UNICODE
-#define UNICODE
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+// <windows.h> as the engine's Win32 backend includes it.
+#include "platform/win32/Win32.h"
 
 #include "tests/peers/PeerSystem.h"
 
