@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace Vantorel {
 
@@ -20,6 +24,45 @@ struct RectCommand {
     float width = 0.0f;
     float height = 0.0f;
     Color color;
+};
+
+// One line of text: its top-left corner at (x, y), `size` the line height in
+// pixels, its UTF-8 bytes at [begin, begin + length) of the list's text.
+// Drawn after the list's first `rectsBefore` rectangles and before the rest.
+struct TextCommand {
+    float x = 0.0f;
+    float y = 0.0f;
+    float size = 0.0f;
+    Color color;
+    std::size_t begin = 0;
+    std::size_t length = 0;
+    std::size_t rectsBefore = 0;
+};
+
+// A frame's drawing commands of every kind, in the order received: the
+// rectangles in one array (the hot path stays a plain loop), each text
+// command knowing how many rectangles came before it.
+struct DrawList {
+    std::vector<RectCommand> rects;
+    std::vector<TextCommand> texts;
+    std::string text; // the bytes of every text command, one after the other
+
+    bool Empty() const { return rects.empty() && texts.empty(); }
+    void Clear()
+    {
+        rects.clear();
+        texts.clear();
+        text.clear();
+    }
+    void AddText(float x, float y, float size, Color color, std::string_view line)
+    {
+        texts.push_back(TextCommand{x, y, size, color, text.size(), line.size(), rects.size()});
+        text.append(line);
+    }
+    std::string_view TextOf(const TextCommand& command) const
+    {
+        return std::string_view(text).substr(command.begin, command.length);
+    }
 };
 
 // The integer rectangle a fill covers: columns left..right-1, rows top..bottom-1.

@@ -1,16 +1,20 @@
 #pragma once
 
 #include "platform/Drawing.h"
+#include "platform/Text.h"
 
+#include <cstddef>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace Vantorel {
 
 class Window;
 
-// Fills rectangles into a Window's client area. A frame is Clear, any number
-// of DrawRect, then Present, which puts the finished frame on screen.
+// Fills rectangles and draws text into a Window's client area. A frame is
+// Clear, any number of DrawRect / DrawText (or one Draw of a whole list), then
+// Present, which puts the finished frame on screen.
 class Renderer {
   public:
     Renderer();
@@ -18,8 +22,13 @@ class Renderer {
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Binds to the window (which must outlive the renderer). Always true.
+    // Binds to the window (which must outlive the renderer) and loads the
+    // font. Always true: without the default font it says so in one error
+    // line and draws with a fallback.
     bool Initialize(Window& window);
+
+    // The advances of the font DrawText uses; valid once initialized.
+    const FontAdvances& Font() const;
 
     // Fills the whole current client area with the colour.
     void Clear(Color color);
@@ -31,9 +40,25 @@ class Renderer {
 
     // DrawRect for each command in order: later ones cover earlier ones.
     void DrawRects(const std::vector<RectCommand>& commands);
+    void DrawRects(const RectCommand* commands, std::size_t count);
+
+    // Draws one line of UTF-8 text (no line breaks: control characters are
+    // skipped) with its top-left corner at (x, y) and `size` the line height
+    // in pixels, each character at the pen position LayOutLine gives, blended
+    // with its opacity and antialiasing coverage. Nothing is drawn outside
+    // ToPixelRect(x, y, TextWidth(AdvanceSum(Font(), text), size), size) or
+    // the client area. A size that is not in (0, kMaxTextSize] draws nothing.
+    void DrawText(float x, float y, float size, Color color, std::string_view text);
+
+    // Everything in the list, in the order it was received.
+    void Draw(const DrawList& list);
 
     // Shows the frame drawn since the last Clear.
     void Present();
+
+    // Makes Present wait for the display's vertical blank. False, changing
+    // nothing, where the backend cannot.
+    bool EnableVsync();
 
   private:
     Window* window = nullptr;

@@ -177,15 +177,29 @@ void Renderer::DrawRect(float x, float y, float width, float height, Color color
     }
 }
 
-void Renderer::DrawRects(const std::vector<RectCommand>& commands)
+void Renderer::DrawRects(const RectCommand* commands, std::size_t count)
 {
     SDL_Surface* surface = WindowSurface(window);
     if (surface == nullptr)
         return;
-    for (const RectCommand& command : commands) {
-        const PixelRect rect = ToPixelRect(command.x, command.y, command.width, command.height);
-        Fill(surface, rect.left, rect.top, rect.right, rect.bottom, command.color);
+    for (const RectCommand* command = commands; command != commands + count; ++command) {
+        const PixelRect rect = ToPixelRect(command->x, command->y, command->width, command->height);
+        Fill(surface, rect.left, rect.top, rect.right, rect.bottom, command->color);
     }
+}
+
+// Until the FreeType text lands: no glyphs, the fallback advance for everything.
+const FontAdvances& Renderer::Font() const
+{
+    static const FontAdvances none;
+    return none;
+}
+
+void Renderer::DrawText(float, float, float, Color, std::string_view) {}
+
+bool Renderer::EnableVsync()
+{
+    return false;
 }
 
 void Renderer::Present()

@@ -141,12 +141,26 @@ void Renderer::DrawRect(float x, float y, float width, float height, Color color
     state->Fill(ToPixelRect(x, y, width, height), color);
 }
 
-void Renderer::DrawRects(const std::vector<RectCommand>& commands)
+void Renderer::DrawRects(const RectCommand* commands, std::size_t count)
 {
     if (!state->Fit(window))
         return;
-    for (const RectCommand& command : commands)
-        state->Fill(ToPixelRect(command.x, command.y, command.width, command.height), command.color);
+    for (const RectCommand* command = commands; command != commands + count; ++command)
+        state->Fill(ToPixelRect(command->x, command->y, command->width, command->height), command->color);
+}
+
+// Until the GDI text lands: no glyphs, the fallback advance for everything.
+const FontAdvances& Renderer::Font() const
+{
+    static const FontAdvances none;
+    return none;
+}
+
+void Renderer::DrawText(float, float, float, Color, std::string_view) {}
+
+bool Renderer::EnableVsync()
+{
+    return false;
 }
 
 void Renderer::Present()
