@@ -48,12 +48,12 @@ void BM_HandleLineRects(benchmark::State& state)
 {
     const auto lines = TypicalRectLines(10000);
     ProtocolState protocol;
-    protocol.drawList.reserve(lines.size());
+    protocol.drawList.rects.reserve(lines.size());
     for (auto _ : state) {
-        protocol.drawList.clear(); // once per frame of 10,000 rectangles, as Update does
+        protocol.drawList.rects.clear(); // once per frame of 10,000 rectangles, as Update does
         for (const auto& line : lines)
             HandleLine(protocol, line);
-        benchmark::DoNotOptimize(protocol.drawList.data());
+        benchmark::DoNotOptimize(protocol.drawList.rects.data());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(lines.size()));
     state.counters["lines/s"] =

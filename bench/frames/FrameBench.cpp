@@ -84,12 +84,12 @@ int InProcess(int count, double seconds, bool throughLines, std::uint8_t alpha =
         if (throughLines) {
             // The engine's receiving side without the process: the frame's
             // RECT lines split and handled as the read step does.
-            protocol.drawList.clear();
+            protocol.drawList.rects.clear();
             framer.Append(lines[static_cast<std::size_t>(shift)]);
             std::string_view line;
             while (framer.NextLine(line))
                 Vantorel::HandleLine(protocol, line);
-            commands.swap(protocol.drawList);
+            commands.swap(protocol.drawList.rects);
         }
         for (const auto& rect : throughLines ? std::vector<VantorelBench::SceneRect>{} : scene) {
             commands.push_back(

@@ -69,7 +69,7 @@ int main(int argc, char** argv)
     ScriptHost scriptHost;
     if (!scriptHost.Start(scriptConfig))
         return 1;
-    scriptHost.Begin();
+    scriptHost.Begin(renderer.Font());
 
     FrameClock clock;
     clock.Reset();
@@ -106,13 +106,13 @@ int main(int argc, char** argv)
         scriptHost.Update(delta);
         const double micros = std::chrono::duration<double, std::micro>(Clock::now() - before).count();
         renderer.Clear(Color{18, 20, 26});
-        renderer.DrawRects(scriptHost.DrawCommands());
+        renderer.Draw(scriptHost.DrawCommands());
         renderer.Present();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (frames >= kWarmUp) {
             frameTimes.push_back(std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
             roundTrips.push_back(micros);
-            rects += static_cast<long>(scriptHost.DrawCommands().size());
+            rects += static_cast<long>(scriptHost.DrawCommands().rects.size());
             if (micros >= 200000.0)
                 ++late;
         }

@@ -52,11 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Vantorel::HandleLine(state, line);
         }
     }
-    if (handledBytes > bytes.size() || state.drawList.size() > bytes.size() / 16 + 1)
+    if (handledBytes > bytes.size() || state.drawList.rects.size() > bytes.size() / 16 + 1)
         __builtin_trap();
     // Only what was offered can be agreed, and QUIT counts only once agreed.
     if ((state.agreed & ~state.offered) != 0 || (state.quitRequested && !state.Agreed(Vantorel::Feature::Quit)))
         __builtin_trap();
-    (void)Vantorel::FormatFrameLine(state.drawList.empty() ? 0.0f : state.drawList.back().x, "37,65");
+    (void)Vantorel::FormatFrameLine(state.drawList.rects.empty() ? 0.0f : state.drawList.rects.back().x, "37,65");
     return 0;
 }

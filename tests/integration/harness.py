@@ -125,6 +125,8 @@ class Run:
         self.stdout_path = workspace.root / "engine.out"
         self.stderr_path = workspace.root / "engine.err"
         full_env = dict(os.environ)
+        # A start-up error is shown in the window for a while; tests want the exit at once.
+        full_env.setdefault("VANTOREL_ERROR_SECONDS", "0")
         full_env["DOTNET_ROOT"] = PEER_ROOT
         full_env.pop("USERPROFILE", None)
         full_env["PEER_LOG"] = str(workspace.peer_log)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <cstdint>
 #include <fstream>
 #include <stdexcept>
@@ -354,4 +356,23 @@ TEST_F(LoadProjectTest, TargetFpsIsOptionalAndAnOddValueIsSaidAndIgnored)
         EXPECT_EQ(out, c.out);
         EXPECT_EQ(err, "");
     }
+}
+
+TEST(ReadBoolField, TrueFalseOrNothing)
+{
+    struct Case {
+        const char* text;
+        std::optional<bool> expected;
+    };
+    const Case cases[] = {
+        {R"({"vsync": true})", true},
+        {R"({"vsync" :false})", false},
+        {R"({"vsync": "true"})", std::nullopt}, // a string is not a boolean
+        {R"({"vsync": 1})", std::nullopt},
+        {R"({"vsync": tru})", std::nullopt},
+        {R"({"other": true})", std::nullopt},
+        {R"({"vsync": null, "vsync": true})", true}, // the first that is one
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadBoolField(c.text, "vsync"), c.expected) << c.text;
 }

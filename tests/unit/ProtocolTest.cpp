@@ -57,7 +57,7 @@ TEST(HandleLine, TokensSetTheirFlagOnly)
     for (const auto* handled : {&ready, &started, &ended}) {
         EXPECT_EQ(handled->out, "");
         EXPECT_EQ(handled->err, "");
-        EXPECT_TRUE(handled->state.drawList.empty());
+        EXPECT_TRUE(handled->state.drawList.rects.empty());
     }
 }
 
@@ -97,7 +97,7 @@ TEST(HandleLine, LogErrorAndOtherLines)
         EXPECT_EQ(handled.out, c.out) << c.line;
         EXPECT_EQ(handled.err, c.err) << c.line;
         EXPECT_FALSE(handled.state.ready || handled.state.started || handled.state.frameEnded) << c.line;
-        EXPECT_TRUE(handled.state.drawList.empty()) << c.line;
+        EXPECT_TRUE(handled.state.drawList.rects.empty()) << c.line;
     }
 }
 
@@ -121,16 +121,16 @@ TEST(HandleLine, RectLinesAppendCommands)
     };
     for (const auto& c : cases) {
         const auto handled = Handle(c.line);
-        ASSERT_EQ(handled.state.drawList.size(), 1u) << c.line;
-        EXPECT_TRUE(SameCommand(handled.state.drawList[0], c.expected)) << c.line;
+        ASSERT_EQ(handled.state.drawList.rects.size(), 1u) << c.line;
+        EXPECT_TRUE(SameCommand(handled.state.drawList.rects[0], c.expected)) << c.line;
         EXPECT_EQ(handled.out, "") << c.line;
         EXPECT_EQ(handled.err, "") << c.line;
     }
 
     const auto nan = Handle("RECT|nan|NAN(123)|0|0|0|0|0");
-    ASSERT_EQ(nan.state.drawList.size(), 1u);
-    EXPECT_TRUE(std::isnan(nan.state.drawList[0].x));
-    EXPECT_TRUE(std::isnan(nan.state.drawList[0].y));
+    ASSERT_EQ(nan.state.drawList.rects.size(), 1u);
+    EXPECT_TRUE(std::isnan(nan.state.drawList.rects[0].x));
+    EXPECT_TRUE(std::isnan(nan.state.drawList.rects[0].y));
 }
 
 TEST(HandleLine, MalformedRectLinesAreDroppedSilently)
@@ -159,7 +159,7 @@ TEST(HandleLine, MalformedRectLinesAreDroppedSilently)
     };
     for (const auto& line : cases) {
         const auto handled = Handle(line);
-        EXPECT_TRUE(handled.state.drawList.empty()) << line.substr(0, 60);
+        EXPECT_TRUE(handled.state.drawList.rects.empty()) << line.substr(0, 60);
         EXPECT_EQ(handled.out, "") << line.substr(0, 60);
         EXPECT_EQ(handled.err, "") << line.substr(0, 60);
     }
@@ -175,10 +175,10 @@ TEST(HandleLine, RectsAccumulateInArrivalOrderAcrossLines)
     HandleLine(state, "RECT|2|2|2|2|2|2|2");
     HandleLine(state, "END_FRAME");
     HandleLine(state, "RECT|3|3|3|3|3|3|3");
-    ASSERT_EQ(state.drawList.size(), 3u);
-    EXPECT_EQ(state.drawList[0].x, 1);
-    EXPECT_EQ(state.drawList[1].x, 2);
-    EXPECT_EQ(state.drawList[2].x, 3); // lines after END_FRAME still count
+    ASSERT_EQ(state.drawList.rects.size(), 3u);
+    EXPECT_EQ(state.drawList.rects[0].x, 1);
+    EXPECT_EQ(state.drawList.rects[1].x, 2);
+    EXPECT_EQ(state.drawList.rects[2].x, 3); // lines after END_FRAME still count
     EXPECT_TRUE(state.frameEnded);
 }
 
@@ -195,7 +195,7 @@ TEST(HandleLine, EnormousAndBinaryLinesAreHandledWithoutHarm)
     EXPECT_EQ(handled.out, "[Info] [ScriptHost] " + binary + "\n");
 
     handled = Handle("RECT|" + std::string(1 << 20, '9') + "|0|0|0|0|0|0");
-    EXPECT_TRUE(handled.state.drawList.empty()); // 10^1048576 is beyond float range
+    EXPECT_TRUE(handled.state.drawList.rects.empty()); // 10^1048576 is beyond float range
 }
 
 TEST(ParseNumbers, FieldsReadLikeTheClassicLocale)
@@ -375,7 +375,7 @@ TEST(ParseRectLine, QuickPathAgreesWithFieldByFieldConversion)
 
 TEST(Negotiation, OfferNamesTheLevelAndTheFeatures)
 {
-    EXPECT_EQ(FormatProtocolOffer(kEngineFeatures), "2:quit,input,alpha,window");
+    EXPECT_EQ(FormatProtocolOffer(kEngineFeatures), "2:quit,input,alpha,window,text");
     EXPECT_EQ(FormatProtocolOffer(Bit(Feature::Alpha) | Bit(Feature::Quit)), "2:quit,alpha");
     EXPECT_EQ(FormatProtocolOffer(0), "2:");
 }
@@ -425,18 +425,18 @@ TEST(Negotiation, AnswersCountOnlyBeforeReadyAndOnlyForWhatWasOffered)
         EXPECT_EQ(state.quitRequested, c.quit);
         EXPECT_EQ(capture.Out(), c.out);
         EXPECT_EQ(capture.Err(), "");
-        EXPECT_TRUE(state.drawList.empty());
+        EXPECT_TRUE(state.drawList.rects.empty());
     }
 }
 
 TEST(HandleLine, AFrameKeepsAtMostItsLimitOfRectangles)
 {
     ProtocolState state;
-    state.drawList.resize(kMaxFrameRects - 1);
+    state.drawList.rects.resize(kMaxFrameRects - 1);
     HandleLine(state, "RECT|1|2|3|4|5|6|7");
     HandleLine(state, "RECT|9|9|9|9|9|9|9");
-    ASSERT_EQ(state.drawList.size(), kMaxFrameRects);
-    EXPECT_EQ(state.drawList.back().x, 1.0f);
+    ASSERT_EQ(state.drawList.rects.size(), kMaxFrameRects);
+    EXPECT_EQ(state.drawList.rects.back().x, 1.0f);
 }
 
 TEST(HandleLine, AGameThatRepeatsItselfIsCounted)
@@ -481,13 +481,13 @@ TEST(SecondLevelLines, FillAndTitleCountOnlyWhereAgreed)
             StreamCapture capture;
             HandleLine(state, c.line);
             EXPECT_EQ(capture.Out(), "");
-            ASSERT_EQ(state.drawList.size(), c.rects);
+            ASSERT_EQ(state.drawList.rects.size(), c.rects);
             if (c.rects == 1) {
-                const Color got = state.drawList[0].color;
+                const Color got = state.drawList.rects[0].color;
                 EXPECT_EQ(std::vector<int>({got.r, got.g, got.b, got.a}),
                           std::vector<int>({c.color.r, c.color.g, c.color.b, c.color.a}));
-                EXPECT_EQ(state.drawList[0].x, 1.0f);
-                EXPECT_EQ(state.drawList[0].height, 4.0f);
+                EXPECT_EQ(state.drawList.rects[0].x, 1.0f);
+                EXPECT_EQ(state.drawList.rects[0].height, 4.0f);
             }
             EXPECT_EQ(state.title, c.title);
         }
@@ -497,7 +497,7 @@ TEST(SecondLevelLines, FillAndTitleCountOnlyWhereAgreed)
             StreamCapture capture;
             HandleLine(base, c.line);
             EXPECT_EQ(capture.Out(), "[Info] [ScriptHost] " + c.line + "\n");
-            EXPECT_TRUE(base.drawList.empty());
+            EXPECT_TRUE(base.drawList.rects.empty());
             EXPECT_FALSE(base.title.has_value());
         }
     }
@@ -509,9 +509,9 @@ TEST(SecondLevelLines, RectLinesStayOpaque)
     state.agreed = Bit(Feature::Alpha);
     HandleLine(state, "RECT|1|2|3|4|5|6|7");
     HandleLine(state, "RECT|1.5|2|3|4|5|6|7");
-    ASSERT_EQ(state.drawList.size(), 2u);
-    EXPECT_EQ(state.drawList[0].color.a, 255);
-    EXPECT_EQ(state.drawList[1].color.a, 255);
+    ASSERT_EQ(state.drawList.rects.size(), 2u);
+    EXPECT_EQ(state.drawList.rects[0].color.a, 255);
+    EXPECT_EQ(state.drawList.rects[1].color.a, 255);
 }
 
 TEST(InputLine, CarriesThePointerButtonsWheelSizeAndText)

@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "app/ErrorBanner.h"
 #include "app/Log.h"
 #include "project/FileUtils.h"
 #include "project/ProjectConfig.h"
@@ -8,8 +9,10 @@
 #include "scripting/ScriptHostConfig.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace Vantorel {
@@ -18,7 +21,43 @@ namespace {
 constexpr Color kBackground{18, 20, 26};
 constexpr std::chrono::milliseconds kFramePause{1};
 
+// A game's error stays on show this long after its last occurrence.
+constexpr std::chrono::seconds kErrorShown{5};
+
+// How long the window shows a start-up error before the run ends, unless it
+// is closed first. VANTOREL_ERROR_SECONDS (0 to 3600) sets another time, for
+// scripts that run the engine and want its exit at once.
+constexpr std::chrono::seconds kStartupErrorShown{5};
+constexpr long kMaxErrorSeconds = 3600;
+
+std::chrono::milliseconds StartupErrorTime()
+{
+    const char* text = std::getenv("VANTOREL_ERROR_SECONDS");
+    if (text == nullptr || *text == '\0')
+        return kStartupErrorShown;
+    char* end = nullptr;
+    const long seconds = std::strtol(text, &end, 10);
+    if (*end != '\0' || seconds < 0 || seconds > kMaxErrorSeconds)
+        return kStartupErrorShown;
+    return std::chrono::seconds(seconds);
+}
+
 } // namespace
+
+int Application::ShowStartupError(const std::string& message)
+{
+    using Clock = ErrorBanner::Clock;
+    const Clock::time_point end = Clock::now() + StartupErrorTime();
+    ErrorBanner banner;
+    banner.Show(message, Clock::time_point::max());
+    while (Clock::now() < end && window.PumpMessages()) {
+        renderer.Clear(kBackground);
+        banner.Draw(renderer, window.ClientWidth(), window.ClientHeight(), Clock::now());
+        renderer.Present();
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+    return 1;
+}
 
 int Application::Run(const std::filesystem::path& projectFolder)
 {
@@ -32,17 +71,22 @@ int Application::Run(const std::filesystem::path& projectFolder)
 
     const ScriptHostConfig scriptConfig = MakeScriptHostConfig(config);
 
+    // From here on the window is open: a failure is shown in it as well.
     if (!FileExists(scriptConfig.scriptHostPath)) {
-        LogError("Script host was not found: " + PathToString(scriptConfig.scriptHostPath));
-        return 1;
+        const std::string message = "Script host was not found: " + PathToString(scriptConfig.scriptHostPath);
+        LogError(message);
+        return ShowStartupError(message);
     }
     if (!FileExists(scriptConfig.assemblyPath)) {
-        LogError("Game assembly was not found: " + PathToString(scriptConfig.assemblyPath));
-        return 1;
+        const std::string message = "Game assembly was not found: " + PathToString(scriptConfig.assemblyPath);
+        LogError(message);
+        return ShowStartupError(message);
     }
+    if (config.vsync && !renderer.EnableVsync())
+        LogWarn("project.json: vsync is not available with this window backend; frames are paced by targetFps.");
     if (!scriptHost.Start(scriptConfig))
-        return 1;
-    scriptHost.Begin();
+        return ShowStartupError(scriptHost.Failure());
+    scriptHost.Begin(renderer.Font());
 
     clock.Reset();
     LogInfo("Running project: " + config.name);
@@ -56,13 +100,28 @@ int Application::Run(const std::filesystem::path& projectFolder)
             : Clock::duration::zero();
     Clock::time_point deadline = Clock::now();
 
+    // Errors are shown in the window only to a host that speaks the second
+    // level; a base host's window shows exactly its own drawing.
+    ErrorBanner banner;
+    std::uint64_t errorsSeen = 0;
+
     while (window.PumpMessages()) {
         // A late frame keeps its FRAME's time: the next delta covers it all.
         const float delta = scriptHost.FrameDue() ? clock.Tick() : 0.0f;
         scriptHost.SetClientSize(window.ClientWidth(), window.ClientHeight());
         scriptHost.Update(delta);
+        const Clock::time_point now = Clock::now();
+        if (scriptHost.SpeaksSecondLevel()) {
+            if (!scriptHost.ExitMessage().empty()) {
+                banner.Show(scriptHost.ExitMessage(), Clock::time_point::max());
+            } else if (scriptHost.ErrorCount() != errorsSeen) {
+                errorsSeen = scriptHost.ErrorCount();
+                banner.Show(scriptHost.LastError(), now + kErrorShown);
+            }
+        }
         renderer.Clear(kBackground);
-        renderer.DrawRects(scriptHost.DrawCommands());
+        renderer.Draw(scriptHost.DrawCommands());
+        banner.Draw(renderer, window.ClientWidth(), window.ClientHeight(), now);
         renderer.Present();
         if (std::optional<std::string> title = scriptHost.TakeTitle())
             window.SetTitle(*title);
@@ -74,9 +133,8 @@ int Application::Run(const std::filesystem::path& projectFolder)
             continue;
         }
         deadline += period;
-        const Clock::time_point now = Clock::now();
-        if (deadline < now)
-            deadline = now;
+        if (const Clock::time_point later = Clock::now(); deadline < later)
+            deadline = later;
         std::this_thread::sleep_until(deadline);
     }
 

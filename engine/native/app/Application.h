@@ -6,6 +6,7 @@
 #include "scripting/ScriptHost.h"
 
 #include <filesystem>
+#include <string>
 
 namespace Vantorel {
 
@@ -19,6 +20,10 @@ class Application {
     int Run(const std::filesystem::path& projectFolder);
 
   private:
+    // Shows a start-up error in the window for a while (or until it is
+    // closed); then 1, the run's exit code.
+    int ShowStartupError(const std::string& message);
+
     Window window;
     Renderer renderer;
     FrameClock clock;

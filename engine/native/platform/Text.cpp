@@ -1,5 +1,7 @@
 #include "platform/Text.h"
 
+#include <algorithm>
+
 namespace Vantorel {
 
 FontAdvances::FontAdvances() = default;
@@ -104,5 +106,72 @@ float TextWidth(std::uint64_t sum, float size)
 {
     return static_cast<float>(static_cast<double>(sum) * static_cast<double>(size) / 1000.0);
 }
+
+namespace {
+
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6"; // …
+
+float Width(const FontAdvances& font, std::string_view line, float size)
+{
+    return TextWidth(AdvanceSum(font, line), size);
+}
+
+// The longest start of `text` (ending at a character boundary) that fits.
+std::size_t FittingBytes(const FontAdvances& font, std::string_view text, float size, float width)
+{
+    std::uint64_t sum = 0;
+    std::size_t fits = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const char32_t codepoint = NextCodepoint(text, at);
+        if (IsDrawn(codepoint))
+            sum += font.Advance(codepoint);
+        if (TextWidth(sum, size) > width)
+            break;
+        fits = at;
+    }
+    return fits;
+}
+
+} // namespace
+
+std::vector<std::string> WrapText(const FontAdvances& font, std::string_view text, float size, float width,
+                                  std::size_t maxLines)
+{
+    std::vector<std::string> lines;
+    while (!text.empty() && lines.size() < maxLines) {
+        while (!text.empty() && text.front() == ' ')
+            text.remove_prefix(1);
+        if (text.empty())
+            break;
+        std::size_t take = FittingBytes(font, text, size, width);
+        if (take < text.size()) {
+            // Break at the last space that fits, if the line holds one.
+            const std::size_t space = text.substr(0, take + 1).rfind(' ');
+            if (space != std::string_view::npos && space > 0)
+                take = space;
+        }
+        // At least one character, so a window narrower than a letter still ends.
+        if (take == 0) {
+            std::size_t at = 0;
+            NextCodepoint(text, at);
+            take = at;
+        }
+        lines.emplace_back(text.substr(0, take));
+        text.remove_prefix(take);
+    }
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    if (!text.empty() && !lines.empty()) {
+        // Cut the last line back until the ellipsis fits after it.
+        std::string& last = lines.back();
+        const float room = width - Width(font, kEllipsis, size);
+        std::string_view kept = std::string_view(last).substr(0, FittingBytes(font, last, size, std::max(room, 0.0f)));
+        while (!kept.empty() && kept.back() == ' ')
+            kept.remove_suffix(1);
+        last = std::string(kept) + std::string(kEllipsis);
+    }
+    return lines;
+}
+
 
 } // namespace Vantorel

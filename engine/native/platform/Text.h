@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Vantorel {
 
@@ -95,6 +96,12 @@ void LayOutLine(const FontAdvances& font, std::string_view line, float x, float 
         sum += font.Advance(codepoint);
     }
 }
+
+// The text broken into lines no wider than `width` at text size `size`: at
+// spaces where a line can break there, inside a word where it cannot. At most
+// maxLines lines; when the text does not fit, the last line ends in "…".
+std::vector<std::string> WrapText(const FontAdvances& font, std::string_view text, float size, float width,
+                                  std::size_t maxLines);
 
 template <typename Visit>
 void FontAdvances::ForEachRun(Visit visit) const

@@ -19,6 +19,7 @@ struct ProjectConfig {
     std::string mainClass;
     WindowSettings window;
     std::int32_t targetFps = 0; // frames a second to pace to; 0: a 1 ms pause per frame
+    bool vsync = false;         // Present waits for the display, where the backend can
 };
 
 } // namespace Vantorel

@@ -100,6 +100,19 @@ std::int32_t ReadIntField(const std::string& text, const std::string& key, std::
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
 }
 
+std::optional<bool> ReadBoolField(const std::string& text, const std::string& key)
+{
+    const std::string_view view(text);
+    return FindField(view, key, [&](std::size_t p) -> std::optional<bool> {
+        const std::string_view rest = view.substr(p);
+        if (rest.substr(0, 4) == "true")
+            return true;
+        if (rest.substr(0, 5) == "false")
+            return false;
+        return std::nullopt;
+    });
+}
+
 namespace {
 
 constexpr std::int32_t kMaxTargetFps = 1000;
@@ -145,6 +158,7 @@ bool LoadProject(const std::filesystem::path& projectFolder, ProjectConfig& conf
         config.window.height = ReadIntField(json, "height", config.window.height);
         config.window.title = ReadStringField(json, "title", config.window.title);
         config.targetFps = ReadTargetFps(json);
+        config.vsync = ReadBoolField(json, "vsync").value_or(false);
 
         if (config.mainClass.empty()) {
             LogError("project.json must define mainClass.");

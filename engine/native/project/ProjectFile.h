@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace Vantorel {
@@ -26,5 +27,8 @@ std::string ReadStringField(const std::string& text, const std::string& key, con
 // signed int (4294967295 gives -1), else fallback. Throws std::out_of_range
 // "stoul argument out of range" when the digits exceed 4294967295.
 std::int32_t ReadIntField(const std::string& text, const std::string& key, std::int32_t fallback);
+
+// The first `"key": true` or `"key": false`; empty when there is none.
+std::optional<bool> ReadBoolField(const std::string& text, const std::string& key);
 
 } // namespace Vantorel

@@ -2,6 +2,7 @@
 
 #include "app/Log.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace Vantorel {
@@ -301,6 +302,73 @@ std::optional<RectCommand> ParseFillLine(std::string_view line)
     return ReadRectFields(line.data(), line.data() + line.size(), 4);
 }
 
+std::optional<TextLine> ParseTextLine(std::string_view line)
+{
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    p = SkipToBar(p, end);
+    float numbers[3];
+    std::int32_t channels[4];
+    for (int field = 0; field < 7; ++field) {
+        if (p == end)
+            return std::nullopt;
+        ++p;
+        const bool converted = field < 3 ? ReadFloat(p, end, numbers[field]) : ReadInt(p, end, channels[field - 3]);
+        if (!converted)
+            return std::nullopt;
+        p = SkipToBar(p, end);
+    }
+    if (p == end)
+        return std::nullopt; // no text field
+    ++p;
+    const float size = numbers[2];
+    // Written so that NaN fails it too.
+    if (!(size >= 0.0f && size <= kMaxTextSize))
+        return std::nullopt;
+    const auto channel = [](std::int32_t v) {
+        return static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) & 0xFFu);
+    };
+    return TextLine{numbers[0], numbers[1], size,
+                    Color{channel(channels[0]), channel(channels[1]), channel(channels[2]), channel(channels[3])},
+                    CutAtCharacter(std::string_view(p, static_cast<std::size_t>(end - p)), kMaxTextBytes)};
+}
+
+std::string_view CutAtCharacter(std::string_view text, std::size_t limit)
+{
+    if (text.size() <= limit)
+        return text;
+    std::size_t cut = limit;
+    // Back to the start of the character the limit falls in.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return text.substr(0, cut);
+}
+
+std::string FormatFontLines(const FontAdvances& font)
+{
+    constexpr std::size_t kRunMax = 256;
+    std::string lines = "FONT|" + std::to_string(font.fallback) + "|";
+    // The name is one field of one line: no line break may end it early.
+    for (const char c : font.name)
+        lines += c == '\n' || c == '\r' ? ' ' : c;
+    lines += '\n';
+    font.ForEachRun([&](char32_t first, const std::uint16_t* advances, std::size_t count) {
+        for (std::size_t start = 0; start < count; start += kRunMax) {
+            lines += "ADVANCES|";
+            lines += std::to_string(static_cast<std::uint32_t>(first + start));
+            lines += '|';
+            const std::size_t stop = std::min(count, start + kRunMax);
+            for (std::size_t i = start; i < stop; ++i) {
+                if (i > start)
+                    lines += ',';
+                lines += std::to_string(advances[i]);
+            }
+            lines += '\n';
+        }
+    });
+    return lines;
+}
+
 std::string FormatProtocolOffer(FeatureSet offered)
 {
     std::string text = "2:";
@@ -356,20 +424,19 @@ bool HandleNegotiatedLine(ProtocolState& state, std::string_view line)
         return true;
     }
     if (StartsWith(line, "FILL|") && state.Agreed(Feature::Alpha)) {
-        if (const auto command = ParseFillLine(line); command && state.drawList.size() < kMaxFrameRects)
-            state.drawList.push_back(*command);
+        if (const auto command = ParseFillLine(line); command && state.drawList.rects.size() < kMaxFrameRects)
+            state.drawList.rects.push_back(*command);
+        return true;
+    }
+    if (StartsWith(line, "TEXT|") && state.Agreed(Feature::Text)) {
+        const std::optional<TextLine> text = ParseTextLine(line);
+        DrawList& list = state.drawList;
+        if (text && list.texts.size() < kMaxFrameTexts && list.text.size() + text->text.size() <= kMaxFrameTextBytes)
+            list.AddText(text->x, text->y, text->size, text->color, text->text);
         return true;
     }
     if (StartsWith(line, "TITLE|") && state.Agreed(Feature::Window)) {
-        std::string_view text = line.substr(6);
-        if (text.size() > kMaxTitleBytes) {
-            std::size_t cut = kMaxTitleBytes;
-            // Back to the start of the character the limit falls in.
-            while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-                --cut;
-            text = text.substr(0, cut);
-        }
-        state.title = std::string(text);
+        state.title = std::string(CutAtCharacter(line.substr(6), kMaxTitleBytes));
         return true;
     }
     return false;
@@ -382,8 +449,8 @@ void HandleLine(ProtocolState& state, std::string_view line)
     // RECT lines are nearly all the traffic, so they are tested first; no line
     // can pass two of these tests, so the order changes no outcome.
     if (StartsWith(line, "RECT|")) {
-        if (const auto command = ParseRectLine(line); command && state.drawList.size() < kMaxFrameRects)
-            state.drawList.push_back(*command);
+        if (const auto command = ParseRectLine(line); command && state.drawList.rects.size() < kMaxFrameRects)
+            state.drawList.rects.push_back(*command);
     } else if (line == "READY") {
         state.ready = true;
     } else if (line == "STARTED") {
@@ -393,7 +460,9 @@ void HandleLine(ProtocolState& state, std::string_view line)
     } else if (StartsWith(line, "LOG|")) {
         HandleLogLine(state.log, line);
     } else if (StartsWith(line, "ERROR|")) {
-        state.log.Write(LogLevel::Error, std::string(line.substr(6)));
+        state.lastError.assign(line.substr(6));
+        ++state.errors;
+        state.log.Write(LogLevel::Error, state.lastError);
     } else if (!line.empty() && !HandleNegotiatedLine(state, line)) {
         state.log.Write(LogLevel::Info, "[ScriptHost] " + std::string(line));
     }

@@ -3,6 +3,7 @@
 #include "app/Log.h"
 #include "platform/Drawing.h"
 #include "platform/Pointer.h"
+#include "platform/Text.h"
 
 #include <cstddef>
 #include <optional>
@@ -19,6 +20,7 @@ enum class Feature : unsigned {
     Input = 1u << 1,  // the engine sends the mouse, typed text and window size: INPUT
     Alpha = 1u << 2,  // the host may fill with opacity: FILL
     Window = 1u << 3, // the host may set the window title: TITLE
+    Text = 1u << 4,   // the engine sends its font's advances (FONT, ADVANCES); the host may draw TEXT
 };
 
 struct FeatureName {
@@ -31,6 +33,7 @@ inline constexpr FeatureName kFeatureNames[] = {
     {Feature::Input, "input"},
     {Feature::Alpha, "alpha"},
     {Feature::Window, "window"},
+    {Feature::Text, "text"},
 };
 
 using FeatureSet = unsigned;
@@ -41,8 +44,8 @@ constexpr FeatureSet Bit(Feature feature)
 }
 
 // Every feature this engine knows: what it offers each script host.
-inline constexpr FeatureSet kEngineFeatures =
-    Bit(Feature::Quit) | Bit(Feature::Input) | Bit(Feature::Alpha) | Bit(Feature::Window);
+inline constexpr FeatureSet kEngineFeatures = Bit(Feature::Quit) | Bit(Feature::Input) | Bit(Feature::Alpha) |
+                                             Bit(Feature::Window) | Bit(Feature::Text);
 
 // The environment variable that carries the offer, and its value for a set:
 // "2:" and the feature names joined by commas ("2:quit").
@@ -58,18 +61,28 @@ std::optional<FeatureSet> ParseProtocolAnswer(std::string_view line, FeatureSet 
 // host that floods a frame that never ends cannot take unbounded memory.
 inline constexpr std::size_t kMaxFrameRects = std::size_t{1} << 20;
 
+// A frame holds at most this many TEXT lines and this much of their text.
+inline constexpr std::size_t kMaxFrameTexts = std::size_t{1} << 16;
+inline constexpr std::size_t kMaxFrameTextBytes = std::size_t{16} << 20;
+
+// The text of one TEXT line is cut to this many bytes, at a character boundary.
+inline constexpr std::size_t kMaxTextBytes = 4096;
+
 // What the lines received from the script host have told the engine so far.
 struct ProtocolState {
     bool ready = false;                // "READY" seen; never cleared
     bool started = false;              // "STARTED" seen; never cleared
     bool frameEnded = false;           // "END_FRAME" seen since the last FRAME was sent
-    std::vector<RectCommand> drawList; // this frame's rectangles, in arrival order
+    DrawList drawList;                 // this frame's drawing, in arrival order
 
     FeatureSet offered = 0;           // the second-level features offered to the host
     bool answered = false;            // its PROTOCOL answer arrived (before READY)
     FeatureSet agreed = 0;            // what it took up: only these lines are understood
     bool quitRequested = false;       // "QUIT" seen, with the quit feature agreed
     std::optional<std::string> title; // the last "TITLE|" text not yet applied
+
+    std::uint64_t errors = 0; // "ERROR|" lines seen
+    std::string lastError;    // the text of the last of them
 
     // What the host says goes out through here, so a line it repeats in
     // every frame is counted rather than printed each time.
@@ -79,7 +92,7 @@ struct ProtocolState {
 };
 
 // Acts on one received line (line feed and one carriage return already
-// removed): sets a flag, appends a rectangle, logs a LOG/ERROR line, or logs
+// removed): sets a flag, appends a drawing command, logs a LOG/ERROR line, or logs
 // any other non-empty line as "[ScriptHost] <line>". Malformed LOG and RECT
 // lines are dropped silently. Second-level lines count only where they were
 // negotiated: the PROTOCOL answer before READY to an offer, QUIT once agreed;
@@ -95,6 +108,28 @@ std::optional<RectCommand> ParseRectLine(std::string_view line);
 
 // "FILL|x|y|w|h|r|g|b|a": RECT's fields and rules with an opacity channel.
 std::optional<RectCommand> ParseFillLine(std::string_view line);
+
+// "TEXT|x|y|size|r|g|b|a|text": three floats and four channels as in FILL,
+// then everything after the eighth bar as the text. Nothing for fewer fields,
+// a number that does not convert, or a size that is not within
+// [0, kMaxTextSize]. The text is cut to kMaxTextBytes.
+struct TextLine {
+    float x = 0.0f;
+    float y = 0.0f;
+    float size = 0.0f;
+    Color color;
+    std::string_view text; // a part of the parsed line
+};
+std::optional<TextLine> ParseTextLine(std::string_view line);
+
+// The longest start of the text of at most `limit` bytes that ends at a
+// character boundary (a UTF-8 sequence is never split).
+std::string_view CutAtCharacter(std::string_view text, std::size_t limit);
+
+// The lines that tell a host the font's advances: "FONT|<fallback>|<name>",
+// then "ADVANCES|<first>|<a>,<a>,..." for each run of at most 256
+// consecutive codepoints; each line ends with a line feed.
+std::string FormatFontLines(const FontAdvances& font);
 
 // A window title is cut to this many bytes, at a character boundary.
 inline constexpr std::size_t kMaxTitleBytes = 1024;

@@ -16,9 +16,9 @@ bool ScriptHost::Start(const ScriptHostConfig& config)
     return process->Start(config);
 }
 
-void ScriptHost::Begin()
+void ScriptHost::Begin(const FontAdvances& font)
 {
-    process->Begin();
+    process->Begin(font);
 }
 
 bool ScriptHost::FrameDue() const
@@ -46,9 +46,34 @@ void ScriptHost::Update(float deltaSeconds)
     process->Update(deltaSeconds);
 }
 
-const std::vector<RectCommand>& ScriptHost::DrawCommands() const
+const DrawList& ScriptHost::DrawCommands() const
 {
     return process->DrawCommands();
+}
+
+bool ScriptHost::SpeaksSecondLevel() const
+{
+    return process->SpeaksSecondLevel();
+}
+
+std::uint64_t ScriptHost::ErrorCount() const
+{
+    return process->ErrorCount();
+}
+
+const std::string& ScriptHost::LastError() const
+{
+    return process->LastError();
+}
+
+const std::string& ScriptHost::ExitMessage() const
+{
+    return process->ExitMessage();
+}
+
+const std::string& ScriptHost::Failure() const
+{
+    return process->Failure();
 }
 
 void ScriptHost::Shutdown()

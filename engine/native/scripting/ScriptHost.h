@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Drawing.h"
+#include "platform/Text.h"
 #include "scripting/ScriptHostConfig.h"
 
 #include <cstdint>
@@ -27,16 +28,27 @@ class ScriptHost {
     // True once the script host runs and has sent READY; false after the reason
     // was logged and everything opened was closed.
     bool Start(const ScriptHostConfig& config);
-    // Sends START and waits (bounded) for STARTED; the run goes on either way.
-    void Begin();
+    // Tells a host that draws text the font's advances, sends START and
+    // waits (bounded) for STARTED; the run goes on either way.
+    void Begin(const FontAdvances& font);
     // True when the next Update sends a FRAME (no frame is in flight); only
     // then does the caller take a new delta, so the deltas add up to the time.
     bool FrameDue() const;
     // One frame's exchange, or, while the frame is late, a short wait for it;
-    // DrawCommands then holds the last complete frame's rectangles.
+    // DrawCommands then holds the last complete frame's drawing.
     void Update(float deltaSeconds);
     // Valid and unchanged until the next Update.
-    const std::vector<RectCommand>& DrawCommands() const;
+    const DrawList& DrawCommands() const;
+    // True when the host speaks the second level: only then does the window
+    // show what went wrong, so a base host sees the base behaviour.
+    bool SpeaksSecondLevel() const;
+    // ERROR lines so far, and the text of the last one.
+    std::uint64_t ErrorCount() const;
+    const std::string& LastError() const;
+    // The line logged when the host ended during the run, else empty.
+    const std::string& ExitMessage() const;
+    // The error line a failed Start logged, else empty.
+    const std::string& Failure() const;
     // True once the game asked to end; the run then closes as on a window close.
     bool QuitRequested() const;
     // The client size the game is told of with its next frame.

@@ -92,8 +92,14 @@ bool ScriptHostProcess::Start(const ScriptHostConfig& config)
     return Fail("Script host did not become ready.");
 }
 
-void ScriptHostProcess::Begin()
+void ScriptHostProcess::Begin(const FontAdvances& font)
 {
+    // Ahead of START, so the game can measure text from its Start hook on.
+    if (state.Agreed(Feature::Text)) {
+        std::string lines = FormatFontLines(font);
+        lines.pop_back(); // WriteLine adds the last line feed
+        WriteLine(lines);
+    }
     WriteLine("START");
     WaitFor(Token::Started, kStartedLimit);
 }
@@ -101,7 +107,7 @@ void ScriptHostProcess::Begin()
 void ScriptHostProcess::Update(float deltaSeconds)
 {
     if (!frameInFlight && !outputClosed && !hostExited) {
-        state.drawList.clear();
+        state.drawList.Clear();
         state.frameEnded = false;
         // The mouse and typed text of the frame go just ahead of its FRAME line.
         FrameInput input = TakeFrameInput();
@@ -122,7 +128,7 @@ void ScriptHostProcess::Update(float deltaSeconds)
     if (outputClosed || hostExited) {
         ReportExitOnce();
         frameInFlight = false;
-        shownList.clear();
+        shownList.Clear();
     }
     state.log.Flush();
 }
@@ -162,7 +168,7 @@ void ScriptHostProcess::Shutdown()
         for (;;) {
             ReadAvailable();
             // Rectangles after SHUTDOWN are never drawn.
-            state.drawList.clear();
+            state.drawList.Clear();
             if (outputClosed && child.PollExit())
                 break;
             const Clock::duration remaining = deadline - Clock::now();
@@ -269,6 +275,7 @@ void ScriptHostProcess::WaitFor(Token token, std::chrono::milliseconds limit)
 bool ScriptHostProcess::Fail(const std::string& message)
 {
     state.log.End();
+    failure = message;
     LogError(message);
     Shutdown();
     return false;
@@ -279,8 +286,8 @@ void ScriptHostProcess::ReportExitOnce()
     if (exitReported || !child.IsOpen() || !child.PollExit())
         return;
     exitReported = true;
-    state.log.Write(LogLevel::Error,
-                    "Script host exited unexpectedly (exit code " + std::to_string(*child.ExitCode()) + ").");
+    exitMessage = "Script host exited unexpectedly (exit code " + std::to_string(*child.ExitCode()) + ").";
+    state.log.Write(LogLevel::Error, exitMessage);
 }
 
 } // namespace Vantorel

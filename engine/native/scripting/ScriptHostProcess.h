@@ -41,8 +41,9 @@ class ScriptHostProcess {
     // everything opened was closed again.
     bool Start(const ScriptHostConfig& config);
 
-    // Sends START and waits up to 5000 ms for STARTED; the outcome is not judged.
-    void Begin();
+    // Sends the font's advances where the host took up text, then START, and
+    // waits up to 5000 ms for STARTED; the outcome is not judged.
+    void Begin(const FontAdvances& font = FontAdvances());
 
     // True when no frame is in flight, so the next Update sends a FRAME; the
     // caller then takes the delta since the previous FRAME.
@@ -56,9 +57,23 @@ class ScriptHostProcess {
     // exited.
     void Update(float deltaSeconds);
 
-    // The rectangles of the last complete frame, in the order received; the
-    // background alone once the script host has exited.
-    const std::vector<RectCommand>& DrawCommands() const { return shownList; }
+    // The drawing of the last complete frame, in the order received; nothing
+    // once the script host has exited.
+    const DrawList& DrawCommands() const { return shownList; }
+
+    // True when the host answered the second-level offer (whatever it took up).
+    bool SpeaksSecondLevel() const { return state.answered; }
+
+    // How many ERROR lines the host has sent, and the text of the last one.
+    std::uint64_t ErrorCount() const { return state.errors; }
+    const std::string& LastError() const { return state.lastError; }
+
+    // The line logged when the script host ended during the run; empty while
+    // it runs.
+    const std::string& ExitMessage() const { return exitMessage; }
+
+    // The error line a failed Start logged.
+    const std::string& Failure() const { return failure; }
 
     // True once the game asked to end (QUIT, where negotiated).
     bool QuitRequested() const { return state.quitRequested; }
@@ -115,7 +130,10 @@ class ScriptHostProcess {
     std::int32_t clientWidth = 0;
     std::int32_t clientHeight = 0;
 
-    std::vector<RectCommand> shownList; // the last complete frame
+    std::string exitMessage;
+    std::string failure;
+
+    DrawList shownList;         // the last complete frame
     bool frameInFlight = false;         // a FRAME was sent and has not ended
     Clock::time_point frameSentAt{};
     bool stuckReported = false; // the 2 s warning for this frame was given
