@@ -16,6 +16,8 @@ internal sealed class HostSession
     private readonly int[] keys = new int[KeyboardState.KeyCount];
     private readonly string gameName;
     private readonly bool inputAgreed;
+    private readonly bool textAgreed;
+    private readonly FontLines fonts;
     private bool started;
 
     // The INPUT line's report for the next FRAME, if one came since the last frame ran.
@@ -31,6 +33,8 @@ internal sealed class HostSession
         watch = new HookWatch(writer);
         gameName = game.GetType().FullName ?? game.GetType().Name;
         inputAgreed = writer.Level.Supports(ProtocolLevel.Input);
+        textAgreed = writer.Level.Supports(ProtocolLevel.Text);
+        fonts = new FontLines(table => FontAdvances.Current = table);
     }
 
     /// <summary>Serves commands until SHUTDOWN or the end of the input.</summary>
@@ -51,6 +55,11 @@ internal sealed class HostSession
             {
                 // Belongs to the FRAME that follows: nothing to answer yet, and any error goes out with that frame.
                 ReadInput(line);
+                continue;
+            }
+            else if (textAgreed && fonts.TryRead(line))
+            {
+                // The font table comes unasked (after READY, normally before START): no answer.
                 continue;
             }
             else if (line.SequenceEqual("START"u8))
@@ -163,6 +172,8 @@ internal sealed class HostSession
 
     private void RunHook(Hook hook, float deltaSeconds = 0f)
     {
+        // A table that came since the last hook is complete by now: the game measures with it from here on.
+        fonts.Publish();
         watch.HookStarted();
         try
         {

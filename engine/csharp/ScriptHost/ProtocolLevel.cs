@@ -25,8 +25,14 @@ internal sealed class ProtocolLevel
     /// <summary>The host may send TITLE lines: the window title, set by the game at run time.</summary>
     public const string Window = "window";
 
+    /// <summary>
+    /// The host may send TEXT lines (a line of text at a place, size and colour); the engine sends
+    /// its font's advances (FONT and ADVANCES lines) after READY, so the game measures what it draws.
+    /// </summary>
+    public const string Text = "text";
+
     /// <summary>Every feature this host knows, in the order it names them in its answer.</summary>
-    private static readonly string[] Known = [Quit, Input, Alpha, Window];
+    private static readonly string[] Known = [Quit, Input, Alpha, Window, Text];
 
     private readonly string[] agreed;
 

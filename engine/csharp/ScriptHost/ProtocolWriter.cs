@@ -12,12 +12,12 @@ namespace Vantorel.ScriptHost;
 /// <summary>
 /// Everything the script host says to the engine goes through here: lines are formatted straight
 /// into byte buffers that go out in a single write at each flush (once per frame).
-/// Game output (rectangles, log lines) arrives through <see cref="IGameOutput"/>.
+/// Game output (rectangles, text, log lines) arrives through <see cref="IGameOutput"/>.
 /// </summary>
 /// <remarks>
 /// The thread that created the writer (the host's main thread, which runs every game hook) writes
-/// rectangles and tokens into the main buffer without locking: that is the per-rectangle path.
-/// Rectangles from other threads (a game's tasks and timers) are queued and go out with the next
+/// rectangles, text and tokens into the main buffer without locking: that is the per-rectangle path.
+/// Rectangles and text from other threads (a game's tasks and timers) are queued and go out with the next
 /// flush. Log and error lines, from any thread, go into a small locked buffer of their own, which
 /// every flush sends ahead of the main buffer, and which <see cref="SendLogsNow"/> can send from
 /// another thread while a hook is still running: so a game stuck in its update is still heard.
@@ -36,6 +36,12 @@ internal sealed class ProtocolWriter : IGameOutput
     // FILL is RECT with one more bar and byte.
     private const int MaxFillLineLength = MaxRectLineLength + 1 + 3;
 
+    // "TEXT|", three floats, four bytes and seven more bars: everything before the text.
+    private const int MaxTextHeaderLength = 5 + 3 * MaxFloatLength + 4 * 3 + 7;
+
+    // The largest line height the engine draws text at.
+    internal const float MaxTextSize = 1024f;
+
     // Decimal text of every byte value, four bytes each: up to three digits, then the digit count.
     private static readonly byte[] ByteText = BuildByteText();
 
@@ -50,6 +56,10 @@ internal sealed class ProtocolWriter : IGameOutput
     internal const string AlphaNotSupported = "Transparent colours need an engine that offers them; FillRect with alpha below 255 draws nothing here.";
 
     internal const string TitleNotSupported = "Setting Window.Title needs an engine that offers it; the window keeps its title.";
+
+    internal const string TextNotSupported = "Drawing text needs an engine that offers it; DrawText draws nothing here.";
+
+    internal const string TextSizeOutOfRange = "DrawText size must be more than 0 and at most 1024; text at other sizes is not drawn.";
 
     private readonly Stream output;
 
@@ -77,8 +87,11 @@ internal sealed class ProtocolWriter : IGameOutput
     private ProtocolLevel level = ProtocolLevel.Base;
     private bool alphaAgreed;
     private bool windowAgreed;
+    private bool textAgreed;
     private int alphaWarned;
     private int titleWarned;
+    private int textWarned;
+    private int textSizeWarned;
 
     // The title the game set last, waiting for the end of the frame; null when there is none.
     private string? pendingTitle;
@@ -101,6 +114,7 @@ internal sealed class ProtocolWriter : IGameOutput
             level = value;
             alphaAgreed = value.Supports(ProtocolLevel.Alpha);
             windowAgreed = value.Supports(ProtocolLevel.Window);
+            textAgreed = value.Supports(ProtocolLevel.Text);
         }
     }
 
@@ -175,6 +189,149 @@ internal sealed class ProtocolWriter : IGameOutput
         }
 
         WriteBox("RECT"u8, MaxRectLineLength, x, y, width, height, color, withAlpha: false);
+    }
+
+    /// <summary>
+    /// Graphics.DrawText: one TEXT line per non-empty line of the text, line i at y + i * size,
+    /// each cut to 4096 bytes of UTF-8 and stripped of control characters (the engine draws none,
+    /// and no line break from the game may reach the protocol).
+    /// </summary>
+    public void DrawText(string text, float x, float y, float size, Color color)
+    {
+        if (color.A == 0)
+        {
+            return;
+        }
+
+        if (!textAgreed)
+        {
+            // Once per run, like the other missing features: a score drawn every frame must not flood the log.
+            if (Interlocked.Exchange(ref textWarned, 1) == 0)
+            {
+                Log(LogLevel.Warn, TextNotSupported);
+            }
+
+            return;
+        }
+
+        // Written so that NaN fails too.
+        if (!(size > 0f && size <= MaxTextSize))
+        {
+            if (Interlocked.Exchange(ref textSizeWarned, 1) == 0)
+            {
+                Log(LogLevel.Warn, TextSizeOutOfRange);
+            }
+
+            return;
+        }
+
+        if (Thread.CurrentThread != owner)
+        {
+            QueueText(text, x, y, size, color);
+            return;
+        }
+
+        ReadOnlySpan<char> rest = text;
+        for (int index = 0; ; index++)
+        {
+            int lineFeed = rest.IndexOf('\n');
+            ReadOnlySpan<char> line = lineFeed < 0 ? rest : rest[..lineFeed];
+            if (!line.IsEmpty)
+            {
+                WriteTextLine(line, x, y + index * size, size, color);
+            }
+
+            if (lineFeed < 0)
+            {
+                return;
+            }
+
+            rest = rest[(lineFeed + 1)..];
+        }
+    }
+
+    private void WriteTextLine(ReadOnlySpan<char> line, float x, float y, float size, Color color)
+    {
+        line = line[..FontAdvances.CutLength(line)];
+        // Cut, the text takes at most 4096 bytes, and never more than three a UTF-16 unit.
+        int most = MaxTextHeaderLength + Math.Min(line.Length * 3, FontAdvances.MaxLineBytes) + 1;
+        ref byte start = ref MemoryMarshal.GetReference(Reserve(most));
+        Unsafe.WriteUnaligned(ref start, Unsafe.ReadUnaligned<uint>(ref MemoryMarshal.GetReference("TEXT"u8)));
+        int at = 4;
+        Unsafe.Add(ref start, at++) = (byte)'|';
+        at += WriteFloat(x, ref Unsafe.Add(ref start, at));
+        Unsafe.Add(ref start, at++) = (byte)'|';
+        at += WriteFloat(y, ref Unsafe.Add(ref start, at));
+        Unsafe.Add(ref start, at++) = (byte)'|';
+        at += WriteFloat(size, ref Unsafe.Add(ref start, at));
+        Unsafe.Add(ref start, at++) = (byte)'|';
+        at += WriteByte(color.R, ref Unsafe.Add(ref start, at));
+        Unsafe.Add(ref start, at++) = (byte)'|';
+        at += WriteByte(color.G, ref Unsafe.Add(ref start, at));
+        Unsafe.Add(ref start, at++) = (byte)'|';
+        at += WriteByte(color.B, ref Unsafe.Add(ref start, at));
+        Unsafe.Add(ref start, at++) = (byte)'|';
+        at += WriteByte(color.A, ref Unsafe.Add(ref start, at));
+        Unsafe.Add(ref start, at++) = (byte)'|';
+        int encoded = WriteDrawnText(line, MemoryMarshal.CreateSpan(ref Unsafe.Add(ref start, at), most - at));
+        if (encoded == 0)
+        {
+            // Nothing in it is drawn (only control characters): no line.
+            return;
+        }
+
+        at += encoded;
+        Unsafe.Add(ref start, at++) = (byte)'\n';
+        length += at;
+    }
+
+    /// <summary>UTF-8 of the characters the engine draws: control characters left out, a lone surrogate as U+FFFD.</summary>
+    private static int WriteDrawnText(ReadOnlySpan<char> text, Span<byte> destination)
+    {
+        // Most game text is printable ASCII: one vectorised check, one vectorised narrowing.
+        if (!text.ContainsAnyExceptInRange(' ', '~'))
+        {
+            Ascii.FromUtf16(text, destination, out int written);
+            return written;
+        }
+
+        int at = 0;
+        for (int i = 0; i < text.Length; i++)
+        {
+            char c = text[i];
+            if (c < 0x80)
+            {
+                if (c >= 0x20 && c != 0x7F)
+                {
+                    destination[at++] = (byte)c;
+                }
+            }
+            else if (c < 0x800)
+            {
+                if (c > 0x9F)
+                {
+                    destination[at++] = (byte)(0xC0 | (c >> 6));
+                    destination[at++] = (byte)(0x80 | (c & 0x3F));
+                }
+            }
+            else if (char.IsHighSurrogate(c) && i + 1 < text.Length && char.IsLowSurrogate(text[i + 1]))
+            {
+                int codepoint = char.ConvertToUtf32(c, text[++i]);
+                destination[at++] = (byte)(0xF0 | (codepoint >> 18));
+                destination[at++] = (byte)(0x80 | ((codepoint >> 12) & 0x3F));
+                destination[at++] = (byte)(0x80 | ((codepoint >> 6) & 0x3F));
+                destination[at++] = (byte)(0x80 | (codepoint & 0x3F));
+            }
+            else
+            {
+                int codepoint = char.IsSurrogate(c) ? 0xFFFD : c;
+                destination[at++] = (byte)(0xE0 | (codepoint >> 12));
+                destination[at++] = (byte)(0x80 | ((codepoint >> 6) & 0x3F));
+                destination[at++] = (byte)(0x80 | (codepoint & 0x3F));
+            }
+        }
+
+        return at;
     }
 
     /// <summary>
@@ -504,6 +661,9 @@ internal sealed class ProtocolWriter : IGameOutput
     // allocate its closure on every call, owner thread or not.
     private void QueueRect(float x, float y, float width, float height, Color color) =>
         foreign.Enqueue(writer => writer.FillRect(x, y, width, height, color));
+
+    private void QueueText(string text, float x, float y, float size, Color color) =>
+        foreign.Enqueue(writer => writer.DrawText(text, x, y, size, color));
 
     private void DrainForeign()
     {

@@ -38,6 +38,7 @@ internal static class Program
         InProcessFrames(rectBench, rectBenchDll, offer: null, "host.in_process_frame_us.10000_rects");
         InProcessFrames(rectBench, rectBenchDll, offer: "2:quit,input,alpha,window", "host.in_process_frame_us.10000_rects.all_features");
         TranslucentFills();
+        TextFrames();
         return 0;
     }
 
@@ -197,6 +198,96 @@ internal static class Program
             }
 
             Print(alpha == 255 ? "writer.frame_us.10000_rects.median" : "writer.frame_us.10000_fills.median", Median(frames));
+        }
+    }
+
+    /// <summary>
+    /// Text on the per-frame path: a game drawing 1,000 lines of 20 characters a frame through the
+    /// host (FRAME read, Update, every TEXT line formatted, to a sink that drops the bytes), and
+    /// MeasureText of the same 1,000 lines, with the bytes either allocates on this thread.
+    /// </summary>
+    private static void TextFrames()
+    {
+        const int WarmUp = 300;
+        const int Frames = 3000;
+        var input = new MemoryStream();
+        input.Write("START\n"u8);
+        for (int i = 0; i < WarmUp + Frames; i++)
+        {
+            input.Write("FRAME|0.0166667|\n"u8);
+        }
+
+        input.Position = 0;
+        var sink = new StampingSink(WarmUp + Frames + 1);
+        var writer = new ProtocolWriter(sink) { Level = ProtocolLevel.Parse("2:quit,input,alpha,window,text") };
+        GameOutput.Current = writer;
+        var game = new TextBenchGame();
+        new HostSession(game, new LineReader(input), writer).Run();
+        GameOutput.Current = null!;
+
+        var frames = new List<double>(Frames);
+        for (int i = WarmUp + 1; i < sink.Stamps.Count; i++)
+        {
+            frames.Add(Stopwatch.GetElapsedTime(sink.Stamps[i - 1], sink.Stamps[i]).TotalMicroseconds);
+        }
+
+        frames.Sort();
+        Print("host.in_process_frame_us.1000_texts.median", Median(frames));
+        Print("host.in_process_frame_us.1000_texts.p90", frames[(int)(frames.Count * 0.9)]);
+        Print("host.in_process_frame.1000_texts.bytes", sink.LastWrite);
+        Print("host.in_process_frame.1000_texts.allocated_bytes_last_frame", game.LastFrameAllocated);
+
+        var measures = new List<double>(Frames);
+        float total = 0;
+        long allocatedBefore = 0;
+        for (int frame = -WarmUp; frame < Frames; frame++)
+        {
+            if (frame == 0)
+            {
+                allocatedBefore = GC.GetAllocatedBytesForCurrentThread();
+            }
+
+            long start = Stopwatch.GetTimestamp();
+            foreach (string text in TextBenchGame.Texts)
+            {
+                total += Graphics.MeasureText(text, 16).Width;
+            }
+
+            if (frame >= 0)
+            {
+                measures.Add(Stopwatch.GetElapsedTime(start).TotalMicroseconds);
+            }
+        }
+
+        // Over the timed frames; the list of timings was sized up front.
+        long allocated = GC.GetAllocatedBytesForCurrentThread() - allocatedBefore;
+        Print("measure_us.1000_texts.median", Median(measures));
+        Print("measure.1000_texts.allocated_bytes_per_frame", allocated / (double)Frames);
+        if (float.IsNaN(total))
+        {
+            Console.WriteLine("measured nothing");
+        }
+    }
+
+    /// <summary>1,000 lines of 20 printable ASCII characters a frame, at whole pixels and (every other one) half a pixel down.</summary>
+    private sealed class TextBenchGame : Game
+    {
+        public static readonly string[] Texts = Enumerable.Range(0, 1000)
+            .Select(i => string.Create(CultureInfo.InvariantCulture, $"Score {i * 7919 % 1000000:D6} lives {i % 10}"))
+            .ToArray();
+
+        /// <summary>What the last frame's DrawText calls allocated (the first frames grow the buffer).</summary>
+        public long LastFrameAllocated { get; private set; }
+
+        protected override void Update(float deltaSeconds)
+        {
+            long before = GC.GetAllocatedBytesForCurrentThread();
+            for (int i = 0; i < Texts.Length; i++)
+            {
+                Graphics.DrawText(Texts[i], i % 1200, i % 700 + (i & 1) * 0.5f, 16, new Color((byte)i, 200, 255, (byte)(128 + i % 128)));
+            }
+
+            LastFrameAllocated = GC.GetAllocatedBytesForCurrentThread() - before;
         }
     }
 

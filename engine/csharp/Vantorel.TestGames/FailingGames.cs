@@ -32,6 +32,19 @@ public sealed class ThrowInUpdateGame : CountingGame
     }
 }
 
+/// <summary>Every 30th update throws "boom &lt;frame&gt;" after drawing its rectangle; the others just draw.</summary>
+public sealed class PeriodicThrowGame : CountingGame
+{
+    protected override void Update(float deltaSeconds)
+    {
+        base.Update(deltaSeconds);
+        if (Frame % 30 == 0)
+        {
+            throw new InvalidOperationException($"boom {Frame}");
+        }
+    }
+}
+
 public sealed class ThrowInShutdownGame : CountingGame
 {
     protected override void Shutdown() => throw new NotSupportedException("shutdown failed on purpose");

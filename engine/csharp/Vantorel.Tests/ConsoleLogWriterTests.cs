@@ -13,6 +13,8 @@ public sealed class ConsoleLogWriterTests
 
         public void FillRect(float x, float y, float width, float height, Color color) => throw new InvalidOperationException();
 
+        public void DrawText(string text, float x, float y, float size, Color color) => throw new InvalidOperationException();
+
         public void Log(LogLevel level, ReadOnlySpan<char> message) => Lines.Add($"{level}:{message}");
 
         public void Quit() => throw new InvalidOperationException();

@@ -14,9 +14,11 @@ public sealed class GameQuitTests
     {
         { null, new string[0] },
         { "2:quit", new[] { "PROTOCOL|2|quit" } },
-        { "2:text,mouse", new[] { "PROTOCOL|2|" } },
+        { "2:audio,mouse", new[] { "PROTOCOL|2|" } },
+        { "2:text,mouse", new[] { "PROTOCOL|2|text" } },
         { "1:quit", new string[0] },
         { "2:quit,input,alpha,window", new[] { "PROTOCOL|2|quit,input,alpha,window" } },
+        { "2:text,window,alpha,input,quit", new[] { "PROTOCOL|2|quit,input,alpha,window,text" } },
         { "2:window,fonts,input", new[] { "PROTOCOL|2|input,window" } },
         { "2:alpha", new[] { "PROTOCOL|2|alpha" } },
     };

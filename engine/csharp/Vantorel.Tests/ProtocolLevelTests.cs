@@ -27,8 +27,8 @@ public sealed class ProtocolLevelTests
     [InlineData("2:quit", "PROTOCOL|2|quit")]
     [InlineData("2", "PROTOCOL|2|")]
     [InlineData("2:", "PROTOCOL|2|")]
-    [InlineData("2:text,mouse", "PROTOCOL|2|")]
-    [InlineData("2:text,quit,mouse", "PROTOCOL|2|quit")]
+    [InlineData("2:audio,mouse", "PROTOCOL|2|")]
+    [InlineData("2:audio,quit,mouse", "PROTOCOL|2|quit")]
     [InlineData("2:quit,quit", "PROTOCOL|2|quit")]
     [InlineData("2:,,quit,", "PROTOCOL|2|quit")]
     [InlineData("2:Quit", "PROTOCOL|2|")]
@@ -53,7 +53,10 @@ public sealed class ProtocolLevelTests
     [InlineData("2:input", "input")]
     [InlineData("2:alpha", "alpha")]
     [InlineData("2:window", "window")]
-    [InlineData("2:alpha,text,window", "alpha,window")]
+    [InlineData("2:alpha,audio,window", "alpha,window")]
+    [InlineData("2:text", "text")]
+    [InlineData("2:text,alpha,window", "alpha,window,text")]
+    [InlineData("2:text,window,alpha,input,quit", "quit,input,alpha,window,text")]
     [InlineData("2:fonts,input,vsync", "input")]
     [InlineData("2:Input,ALPHA,window ", "window")]
     [InlineData("1:quit,input,alpha,window", null)]
@@ -63,7 +66,7 @@ public sealed class ProtocolLevelTests
         Assert.Equal(agreed is null ? null : "PROTOCOL|2|" + agreed, level.AnswerLine);
         string[] expected = agreed is null or "" ? new string[0] : agreed.Split(',');
         Assert.Equal(expected, level.Agreed.ToArray());
-        foreach (string feature in new[] { ProtocolLevel.Quit, ProtocolLevel.Input, ProtocolLevel.Alpha, ProtocolLevel.Window })
+        foreach (string feature in new[] { ProtocolLevel.Quit, ProtocolLevel.Input, ProtocolLevel.Alpha, ProtocolLevel.Window, ProtocolLevel.Text })
         {
             Assert.Equal(expected.Contains(feature), level.Supports(feature));
         }
@@ -72,7 +75,7 @@ public sealed class ProtocolLevelTests
     [Fact]
     public void TheBaseLevelSupportsNothing()
     {
-        foreach (string feature in new[] { ProtocolLevel.Quit, ProtocolLevel.Input, ProtocolLevel.Alpha, ProtocolLevel.Window })
+        foreach (string feature in new[] { ProtocolLevel.Quit, ProtocolLevel.Input, ProtocolLevel.Alpha, ProtocolLevel.Window, ProtocolLevel.Text })
         {
             Assert.False(ProtocolLevel.Base.Supports(feature));
         }

@@ -12,11 +12,14 @@ internal enum LogLevel
 
 /// <summary>
 /// Where <see cref="Graphics"/> and <see cref="Log"/> send their output. The script host installs
-/// the protocol writer here; outside it, rectangles are dropped and log lines go to the console.
+/// the protocol writer here; outside it, rectangles and text are dropped and log lines go to the console.
 /// </summary>
 internal interface IGameOutput
 {
     void FillRect(float x, float y, float width, float height, Color color);
+
+    /// <summary>Draws text (never null; may hold line feeds) with its top-left corner at x, y.</summary>
+    void DrawText(string text, float x, float y, float size, Color color);
 
     void Log(LogLevel level, ReadOnlySpan<char> message);
 
@@ -42,6 +45,10 @@ internal static class GameOutput
         public static readonly ConsoleOutput Instance = new();
 
         public void FillRect(float x, float y, float width, float height, Color color)
+        {
+        }
+
+        public void DrawText(string text, float x, float y, float size, Color color)
         {
         }
 
