@@ -10,6 +10,9 @@
 // Clear is always opaque (its colour's a is not used). A buffer that cannot be
 // made is reported on the debugger channel once per size, and the frames of
 // that size are not drawn.
+//
+// Text is drawn into the same buffer (platform/win32/GdiText.h); vsync is
+// DwmFlush after each Present, where the compositor runs.
 #include "platform/Renderer.h"
 
 #include "platform/Window.h"
