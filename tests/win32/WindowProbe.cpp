@@ -10,11 +10,19 @@
 // --seconds (default 120). --bench draws the reference scene of N rectangles
 // with the opacity each frame, as fast as it can, and prints only
 // "FPS|<frames per second>" at the end.
+// --texts x,y,size,r,g,b,a,<UTF-8 as hex>;... draws those lines after the fills
+// each frame. --font prints "FONT|<fallback>|<codepoints>|<name>",
+// "ADVANCE|<codepoint>|<advance>" for W, i and space and "VSYNC|<0 or 1>",
+// then ends. --text-bench draws 1,000 lines of 20 characters at sizes 16..24
+// each frame, as fast as it can, and prints "FPS|<frames per second>".
 #include "bench/frames/Scene.h"
 #include "platform/Pointer.h"
 #include "platform/Renderer.h"
 #include "platform/Window.h"
 #include "platform/win32/Win32.h"
+
+// <windows.h> names the wide DrawTextW DrawText.
+#undef DrawText
 
 #include <chrono>
 #include <cstdio>
@@ -68,7 +76,46 @@ struct Options {
     std::vector<RectCommand> fills;
     int benchCount = -1;
     int benchAlpha = 255;
+    struct Line {
+        float x, y, size;
+        Color color;
+        std::string text;
+    };
+    std::vector<Line> texts;
+    bool font = false;
+    bool textBench = false;
 };
+
+std::vector<Options::Line> Lines(const std::string& text)
+{
+    std::vector<Options::Line> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(';', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string item = text.substr(at, end - at);
+        at = end + 1;
+        float v[7] = {};
+        const char* p = item.c_str();
+        bool ok = true;
+        for (float& value : v) {
+            char* next = nullptr;
+            value = std::strtof(p, &next);
+            if (next == p || *next != ',') {
+                ok = false;
+                break;
+            }
+            p = next + 1;
+        }
+        if (ok)
+            lines.push_back(Options::Line{v[0], v[1], v[2],
+                                          Color{static_cast<std::uint8_t>(v[3]), static_cast<std::uint8_t>(v[4]),
+                                                static_cast<std::uint8_t>(v[5]), static_cast<std::uint8_t>(v[6])},
+                                          FromHex(p)});
+    }
+    return lines;
+}
 
 Options Parse(int argc, char** argv)
 {
@@ -97,6 +144,12 @@ Options Parse(int argc, char** argv)
                 options.fills.push_back(RectCommand{
                     static_cast<float>(n[at]), static_cast<float>(n[at + 1]), static_cast<float>(n[at + 2]),
                     static_cast<float>(n[at + 3]), ColorFrom(n, at + 4, n[at + 7])});
+        } else if (arg == "--texts") {
+            options.texts = Lines(next());
+        } else if (arg == "--font") {
+            options.font = true;
+        } else if (arg == "--text-bench") {
+            options.textBench = true;
         } else if (arg == "--bench") {
             const std::vector<int> n = Numbers(next());
             if (n.size() == 2) {
@@ -134,6 +187,40 @@ int Bench(Window& window, Renderer& renderer, const Options& options)
     return 0;
 }
 
+int TextBench(Window& window, Renderer& renderer, const Options& options)
+{
+    const std::string sample = "Score 12345 Lives 3!";
+    const auto start = std::chrono::steady_clock::now();
+    long frames = 0;
+    double elapsed = 0.0;
+    while (elapsed < options.seconds && window.PumpMessages()) {
+        renderer.Clear(options.background);
+        for (int i = 0; i < 1000; ++i) {
+            const int column = i % 5;
+            const int row = i / 5;
+            const auto x = static_cast<float>(column * 160 + static_cast<int>(frames % 7));
+            const auto y = static_cast<float>((row * 3) % 580);
+            const auto size = static_cast<float>(16 + i % 9);
+            renderer.DrawText(x, y, size, Color{230, 230, 240, 255}, sample);
+        }
+        renderer.Present();
+        ++frames;
+        elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    std::printf("FPS|%.0f\n", static_cast<double>(frames) / elapsed);
+    return 0;
+}
+
+int FontReport(Renderer& renderer)
+{
+    const FontAdvances& font = renderer.Font();
+    std::printf("FONT|%u|%zu|%s\n", font.fallback, font.Size(), font.name.c_str());
+    for (const char32_t codepoint : {U'W', U'i', U' '})
+        std::printf("ADVANCE|%u|%u\n", static_cast<unsigned>(codepoint), font.Advance(codepoint));
+    std::printf("VSYNC|%d\n", renderer.EnableVsync() ? 1 : 0);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -147,6 +234,10 @@ int main(int argc, char** argv)
     renderer.Initialize(window);
     if (options.benchCount >= 0)
         return Bench(window, renderer, options);
+    if (options.textBench)
+        return TextBench(window, renderer, options);
+    if (options.font)
+        return FontReport(renderer);
 
     const auto start = std::chrono::steady_clock::now();
     long frame = 0;
@@ -158,6 +249,8 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         renderer.Clear(options.background);
         renderer.DrawRects(options.fills);
+        for (const Options::Line& line : options.texts)
+            renderer.DrawText(line.x, line.y, line.size, line.color, line.text);
         renderer.Present();
         if (frame == 0 && !options.retitle.empty())
             window.SetTitle(options.retitle);

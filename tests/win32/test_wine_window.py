@@ -43,7 +43,8 @@ class Frame:
 
 
 class Probe:
-    def __init__(self, test, width=200, height=100, frame_ms=10, background=BACKGROUND, fills=(), retitle=None):
+    def __init__(self, test, width=200, height=100, frame_ms=10, background=BACKGROUND, fills=(), retitle=None,
+                 texts=()):
         self.test = test
         self.title = unique_title(test.id().split(".")[-1])
         args = ["wine", str(PROBE), "--title-hex", self.title.encode().hex(), "--size", str(width), str(height),
@@ -52,6 +53,8 @@ class Probe:
             args += ["--fills", ";".join(",".join(map(str, fill)) for fill in fills)]
         if retitle is not None:
             args += ["--retitle-hex", retitle.encode().hex()]
+        if texts:  # (x, y, size, r, g, b, a, text)
+            args += ["--texts", ";".join(",".join(map(str, t[:7])) + "," + t[7].encode().hex() for t in texts)]
         self.process = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                         stdin=subprocess.DEVNULL)
         test.addCleanup(self.kill)

@@ -10,12 +10,19 @@
 // Clear is always opaque (its colour's a is not used). A buffer that cannot be
 // made is reported on the debugger channel once per size, and the frames of
 // that size are not drawn.
+//
+// Text is drawn into the same buffer (platform/win32/GdiText.h); vsync is
+// DwmFlush after each Present, where the compositor runs.
 #include "platform/Renderer.h"
 
 #include "platform/Window.h"
+#include "platform/win32/GdiText.h"
 #include "platform/win32/PixelFill.h"
 #include "platform/win32/Win32.h"
 #include "platform/win32/WindowRecord.h"
+
+// <windows.h> names the wide DrawTextW DrawText.
+#undef DrawText
 
 namespace Vantorel {
 
@@ -30,11 +37,20 @@ struct Renderer::State {
     // The size whose buffer could not be made, so it is not tried each frame.
     std::int32_t failedWidth = -1;
     std::int32_t failedHeight = -1;
+    Win32::GdiText text;
+    // dwmapi.dll, loaded when vsync is asked for, and its DwmFlush once it works.
+    HMODULE dwm = nullptr;
+    HRESULT(WINAPI* dwmFlush)() = nullptr;
 
     State() = default;
     State(const State&) = delete;
     State& operator=(const State&) = delete;
-    ~State() { Release(); }
+    ~State()
+    {
+        Release();
+        if (dwm != nullptr)
+            FreeLibrary(dwm);
+    }
 
     void Release()
     {
@@ -123,6 +139,7 @@ Renderer::~Renderer() = default;
 bool Renderer::Initialize(Window& target)
 {
     window = &target;
+    state->text.Load();
     return true;
 }
 
@@ -149,18 +166,41 @@ void Renderer::DrawRects(const RectCommand* commands, std::size_t count)
         state->Fill(ToPixelRect(command->x, command->y, command->width, command->height), command->color);
 }
 
-// Until the GDI text lands: no glyphs, the fallback advance for everything.
 const FontAdvances& Renderer::Font() const
 {
-    static const FontAdvances none;
-    return none;
+    return state->text.Advances();
 }
 
-void Renderer::DrawText(float, float, float, Color, std::string_view) {}
+void Renderer::DrawText(float x, float y, float size, Color color, std::string_view text)
+{
+    if (!state->Fit(window))
+        return;
+    state->text.Draw(state->pixels, state->width, state->height, x, y, size, color, text);
+}
 
+// DwmFlush waits for the compositor's next frame, which follows the display's
+// refresh; it only means that while composition is on.
 bool Renderer::EnableVsync()
 {
-    return false;
+    if (state->dwmFlush != nullptr)
+        return true;
+    if (state->dwm == nullptr)
+        state->dwm = LoadLibraryW(L"dwmapi.dll");
+    if (state->dwm == nullptr)
+        return false;
+    using IsEnabled = HRESULT(WINAPI*)(BOOL*);
+    using Flush = HRESULT(WINAPI*)();
+    const auto isEnabled = reinterpret_cast<IsEnabled>(
+        reinterpret_cast<void*>(GetProcAddress(state->dwm, "DwmIsCompositionEnabled")));
+    const auto flush = reinterpret_cast<Flush>(reinterpret_cast<void*>(GetProcAddress(state->dwm, "DwmFlush")));
+    BOOL enabled = FALSE;
+    if (isEnabled == nullptr || flush == nullptr || FAILED(isEnabled(&enabled)) || !enabled) {
+        FreeLibrary(state->dwm);
+        state->dwm = nullptr;
+        return false;
+    }
+    state->dwmFlush = flush;
+    return true;
 }
 
 void Renderer::Present()
@@ -172,6 +212,8 @@ void Renderer::Present()
         return;
     BitBlt(dc, 0, 0, state->width, state->height, state->memory, 0, 0, SRCCOPY);
     ReleaseDC(state->hwnd, dc);
+    if (state->dwmFlush != nullptr)
+        state->dwmFlush();
 }
 
 } // namespace Vantorel
