@@ -1,7 +1,9 @@
 """vantorel.exe under Wine with a peer that takes up the second level: INPUT
 before each FRAME with the client size, FILL blended with what is under it,
-TITLE, and paced frames."""
+TITLE, paced frames, TEXT inside the box its font's advances give, and errors
+shown in the window."""
 
+import struct
 import subprocess
 import time
 import unittest
@@ -14,6 +16,27 @@ CORNER = ("1640", "800")
 
 def blend(source, destination, alpha):
     return tuple((s * alpha + d * (255 - alpha) + 127) // 255 for s, d in zip(source, destination))
+
+
+def as_float(value):
+    return struct.unpack("f", struct.pack("f", value))[0]
+
+
+def text_width(received, text, size):
+    """The width the engine gives the text, from the FONT and ADVANCES lines it sent."""
+    fallback, advances = 500, {}
+    for line in received:
+        if line.startswith("FONT|"):
+            fallback = int(line.split("|")[1])
+        elif line.startswith("ADVANCES|"):
+            _, first, values = line.split("|")
+            advances.update({int(first) + i: int(v) for i, v in enumerate(values.split(","))})
+    return as_float(sum(advances.get(ord(c), fallback) for c in text) * as_float(size) / 1000.0)
+
+
+def lit(shot, box, ground):
+    left, top, right, bottom = box
+    return {(x, y) for y in range(top, bottom) for x in range(left, right) if pixel(shot, x, y) != ground}
 
 
 class SecondLevelUnderWine(WineTest):
@@ -53,6 +76,27 @@ class SecondLevelUnderWine(WineTest):
         rate = (len(run.frames()) - start_frames) / (time.monotonic() - start)
         self.assertEqual(run.close_and_wait(), 0, run.output())
         self.assertAlmostEqual(rate, 60, delta=2, msg=f"{rate:.1f} frames a second")
+
+    def test_text_inside_its_box_and_an_error_band(self):
+        text = "Hello, Wine 42"
+        lines = "\n".join(["RECT|0|0|240|60|0|0|0", "TEXT|10|10|24|255|255|255|255|" + text,
+                           "ERROR|Game.Update threw System.Exception: boom"])
+        workspace = Workspace(self, width=240, height=120)
+        run = Run(self, workspace, peer_env={"PEER_PROTOCOL_LINE": "PROTOCOL|2|text", "PEER_LINES": lines})
+        window = run.find_window()
+        subprocess.run(["xdotool", "windowmove", "--sync", window, *CORNER], check=True, timeout=20)
+        band = blend((110, 14, 18), BACKGROUND, 230)
+        shot = wait_until(lambda: (lambda s: s if pixel(s, 2, 118) == band else None)(screenshot(window)), 20, 0.2)
+        self.assertIsNotNone(shot, run.output())
+        received = run.received()
+        self.assertTrue(received[0].startswith("FONT|"), received[:2])
+        self.assertLess(received.index(next(l for l in received if l.startswith("ADVANCES|"))), received.index("START"))
+        box = (10, 10, int(as_float(10 + text_width(received, text, 24))), 34)
+        inside = lit(shot, box, (0, 0, 0))
+        self.assertGreater(len(inside), 50, "the text drew")
+        self.assertEqual(lit(shot, (0, 0, 240, 60), (0, 0, 0)) - inside, set(), "no text pixel outside its box")
+        self.assertGreater(len(lit(shot, (0, 88, 240, 120), band)), 50, "the error is written in the band")
+        self.assertEqual(run.close_and_wait(), 0, run.output())
 
 
 if __name__ == "__main__":
