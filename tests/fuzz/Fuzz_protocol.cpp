@@ -57,6 +57,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Only what was offered can be agreed, and QUIT counts only once agreed.
     if ((state.agreed & ~state.offered) != 0 || (state.quitRequested && !state.Agreed(Vantorel::Feature::Quit)))
         __builtin_trap();
+    // Every text kept is within its limits, and lays out and wraps without fault.
+    const Vantorel::DrawList& list = state.drawList;
+    if (list.texts.size() > Vantorel::kMaxFrameTexts || list.text.size() > Vantorel::kMaxFrameTextBytes)
+        __builtin_trap();
+    static const Vantorel::FontAdvances font = [] {
+        Vantorel::FontAdvances table;
+        for (char32_t c = 0x20; c < 0x3000; c += 3)
+            table.Set(c, static_cast<std::uint16_t>(c % 1500));
+        return table;
+    }();
+    for (const Vantorel::TextCommand& text : list.texts) {
+        const std::string_view line = list.TextOf(text);
+        if (line.size() > Vantorel::kMaxTextBytes || !(text.size >= 0.0f && text.size <= Vantorel::kMaxTextSize))
+            __builtin_trap();
+        const float width = Vantorel::TextWidth(Vantorel::AdvanceSum(font, line), text.size);
+        float last = -1.0f;
+        Vantorel::LayOutLine(font, line, 0.0f, text.size, [&](char32_t, float x) {
+            // Pen positions never go back and never pass the line's width.
+            if (x < last || x > width)
+                __builtin_trap();
+            last = x;
+        });
+        for (const std::string& wrapped : Vantorel::WrapText(font, line, 16.0f, 100.0f, 4))
+            if (wrapped.empty())
+                __builtin_trap();
+    }
     (void)Vantorel::FormatFrameLine(state.drawList.rects.empty() ? 0.0f : state.drawList.rects.back().x, "37,65");
     return 0;
 }
