@@ -167,6 +167,22 @@ class ErrorsInTheWindow(EngineTest):
         self.assertEqual(lit(shot, (0, 0, 320, 120), BACKGROUND), set(), "a base host's window is its own")
         self.assertEqual(base.close_and_wait(), 0, base.output())
 
+    def test_a_real_games_exception_shows_and_the_game_goes_on(self):
+        game = RealGame(self, TEST_GAMES, "Vantorel.TestGames.dll", "Vantorel.TestGames.PeriodicThrowGame")
+        (game.game / "project.json").write_text(
+            '{ "name": "Throws", "title": "%s", "width": 320, "height": 120,\n'
+            '  "mainClass": "Vantorel.TestGames.PeriodicThrowGame",'
+            ' "mainAssembly": "bin/Vantorel.TestGames.dll" }\n' % game.title)
+        run = Run(self, game, env={"DOTNET_ROOT": None}, cwd=REPO)
+        run.find_window()
+        subprocess.run(["xdotool", "windowmove", "--sync", run.window, *CORNER], check=True, timeout=20)
+        run.wait_for_output("boom 30", stream="stderr")
+        shot = self.band_shown(run)
+        self.assertIsNotNone(shot, run.output())
+        self.assertGreater(len(lit(shot, (0, 80, 320, 120), BAND)), 100, "the message is written in the band")
+        run.wait_for_output("boom 60", stream="stderr")  # the game went on
+        self.assertEqual(run.close_and_wait(), 0, run.output())
+
     def test_a_host_that_ended_is_shown_for_good(self):
         run = Run(self, Workspace(self, main_class="DieAfter", width=320, height=120),
                   peer_env={"PEER_PROTOCOL_LINE": "PROTOCOL|2|", "PEER_FRAMES": "3", "PEER_EXIT_CODE": "3"})
