@@ -83,7 +83,8 @@ int Application::Run(const std::filesystem::path& projectFolder)
         return ShowStartupError(message);
     }
     if (config.vsync && !renderer.EnableVsync())
-        LogWarn("project.json: vsync is not available with this window backend; frames are paced by targetFps.");
+        LogWarn(
+            "project.json: vsync is not available with this window backend; frames are paced by targetFps.");
     if (!scriptHost.Start(scriptConfig))
         return ShowStartupError(scriptHost.Failure());
     scriptHost.Begin(renderer.Font());

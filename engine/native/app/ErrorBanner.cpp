@@ -18,17 +18,20 @@ void ErrorBanner::Show(std::string text, Clock::time_point showUntil)
     until = showUntil;
 }
 
-void ErrorBanner::Draw(Renderer& renderer, std::int32_t width, std::int32_t height, Clock::time_point now) const
+void ErrorBanner::Draw(Renderer& renderer, std::int32_t width, std::int32_t height,
+                       Clock::time_point now) const
 {
     if (!Visible(now) || width <= 0 || height <= 0)
         return;
     const float textWidth = std::max(static_cast<float>(width) - 2 * kPadding, kTextSize);
-    const std::vector<std::string> lines = WrapText(renderer.Font(), message, kTextSize, textWidth, kMaxLines);
+    const std::vector<std::string> lines =
+        WrapText(renderer.Font(), message, kTextSize, textWidth, kMaxLines);
     const float bandHeight = static_cast<float>(lines.size()) * kTextSize + 2 * kPadding;
     const float top = static_cast<float>(height) - bandHeight;
     renderer.DrawRect(0.0f, top, static_cast<float>(width), bandHeight, kBand);
     for (std::size_t i = 0; i < lines.size(); ++i)
-        renderer.DrawText(kPadding, top + kPadding + static_cast<float>(i) * kTextSize, kTextSize, kText, lines[i]);
+        renderer.DrawText(kPadding, top + kPadding + static_cast<float>(i) * kTextSize, kTextSize, kText,
+                          lines[i]);
 }
 
 } // namespace Vantorel

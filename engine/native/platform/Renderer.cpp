@@ -12,7 +12,8 @@ void Renderer::Draw(const DrawList& list)
     std::size_t drawn = 0;
     for (const TextCommand& text : list.texts) {
         // rectsBefore never exceeds the list, but a hand-made list may say so.
-        const std::size_t before = text.rectsBefore < list.rects.size() ? text.rectsBefore : list.rects.size();
+        const std::size_t before =
+            text.rectsBefore < list.rects.size() ? text.rectsBefore : list.rects.size();
         if (before > drawn) {
             DrawRects(list.rects.data() + drawn, before - drawn);
             drawn = before;

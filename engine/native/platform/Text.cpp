@@ -165,13 +165,13 @@ std::vector<std::string> WrapText(const FontAdvances& font, std::string_view tex
         // Cut the last line back until the ellipsis fits after it.
         std::string& last = lines.back();
         const float room = width - Width(font, kEllipsis, size);
-        std::string_view kept = std::string_view(last).substr(0, FittingBytes(font, last, size, std::max(room, 0.0f)));
+        std::string_view kept =
+            std::string_view(last).substr(0, FittingBytes(font, last, size, std::max(room, 0.0f)));
         while (!kept.empty() && kept.back() == ' ')
             kept.remove_suffix(1);
         last = std::string(kept) + std::string(kEllipsis);
     }
     return lines;
 }
-
 
 } // namespace Vantorel

@@ -28,8 +28,8 @@ class FontAdvances {
     FontAdvances(FontAdvances&&) noexcept;
     FontAdvances& operator=(FontAdvances&&) noexcept;
 
-    std::string name;               // what the font calls itself, for messages
-    std::uint16_t fallback = 500;   // the advance of a character not in the table
+    std::string name;             // what the font calls itself, for messages
+    std::uint16_t fallback = 500; // the advance of a character not in the table
 
     // Sets a character's advance (kNone removes it); codepoints past
     // kLastCodepoint and advances of kNone or more are ignored.
@@ -47,8 +47,7 @@ class FontAdvances {
 
     // Calls visit(first, advances, count) for each run of consecutive
     // codepoints in the table, in increasing order.
-    template <typename Visit>
-    void ForEachRun(Visit visit) const;
+    template <typename Visit> void ForEachRun(Visit visit) const;
 
     // How many codepoints the table holds.
     std::size_t Size() const { return count; }
@@ -103,8 +102,7 @@ void LayOutLine(const FontAdvances& font, std::string_view line, float x, float 
 std::vector<std::string> WrapText(const FontAdvances& font, std::string_view text, float size, float width,
                                   std::size_t maxLines);
 
-template <typename Visit>
-void FontAdvances::ForEachRun(Visit visit) const
+template <typename Visit> void FontAdvances::ForEachRun(Visit visit) const
 {
     if (!pages)
         return;

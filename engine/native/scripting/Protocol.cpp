@@ -313,7 +313,8 @@ std::optional<TextLine> ParseTextLine(std::string_view line)
         if (p == end)
             return std::nullopt;
         ++p;
-        const bool converted = field < 3 ? ReadFloat(p, end, numbers[field]) : ReadInt(p, end, channels[field - 3]);
+        const bool converted =
+            field < 3 ? ReadFloat(p, end, numbers[field]) : ReadInt(p, end, channels[field - 3]);
         if (!converted)
             return std::nullopt;
         p = SkipToBar(p, end);
@@ -328,9 +329,10 @@ std::optional<TextLine> ParseTextLine(std::string_view line)
     const auto channel = [](std::int32_t v) {
         return static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) & 0xFFu);
     };
-    return TextLine{numbers[0], numbers[1], size,
-                    Color{channel(channels[0]), channel(channels[1]), channel(channels[2]), channel(channels[3])},
-                    CutAtCharacter(std::string_view(p, static_cast<std::size_t>(end - p)), kMaxTextBytes)};
+    return TextLine{
+        numbers[0], numbers[1], size,
+        Color{channel(channels[0]), channel(channels[1]), channel(channels[2]), channel(channels[3])},
+        CutAtCharacter(std::string_view(p, static_cast<std::size_t>(end - p)), kMaxTextBytes)};
 }
 
 std::string_view CutAtCharacter(std::string_view text, std::size_t limit)
@@ -431,7 +433,8 @@ bool HandleNegotiatedLine(ProtocolState& state, std::string_view line)
     if (StartsWith(line, "TEXT|") && state.Agreed(Feature::Text)) {
         const std::optional<TextLine> text = ParseTextLine(line);
         DrawList& list = state.drawList;
-        if (text && list.texts.size() < kMaxFrameTexts && list.text.size() + text->text.size() <= kMaxFrameTextBytes)
+        if (text && list.texts.size() < kMaxFrameTexts &&
+            list.text.size() + text->text.size() <= kMaxFrameTextBytes)
             list.AddText(text->x, text->y, text->size, text->color, text->text);
         return true;
     }

@@ -29,11 +29,8 @@ struct FeatureName {
 };
 
 inline constexpr FeatureName kFeatureNames[] = {
-    {Feature::Quit, "quit"},
-    {Feature::Input, "input"},
-    {Feature::Alpha, "alpha"},
-    {Feature::Window, "window"},
-    {Feature::Text, "text"},
+    {Feature::Quit, "quit"},     {Feature::Input, "input"}, {Feature::Alpha, "alpha"},
+    {Feature::Window, "window"}, {Feature::Text, "text"},
 };
 
 using FeatureSet = unsigned;
@@ -45,7 +42,7 @@ constexpr FeatureSet Bit(Feature feature)
 
 // Every feature this engine knows: what it offers each script host.
 inline constexpr FeatureSet kEngineFeatures = Bit(Feature::Quit) | Bit(Feature::Input) | Bit(Feature::Alpha) |
-                                             Bit(Feature::Window) | Bit(Feature::Text);
+                                              Bit(Feature::Window) | Bit(Feature::Text);
 
 // The environment variable that carries the offer, and its value for a set:
 // "2:" and the feature names joined by commas ("2:quit").
@@ -70,10 +67,10 @@ inline constexpr std::size_t kMaxTextBytes = 4096;
 
 // What the lines received from the script host have told the engine so far.
 struct ProtocolState {
-    bool ready = false;                // "READY" seen; never cleared
-    bool started = false;              // "STARTED" seen; never cleared
-    bool frameEnded = false;           // "END_FRAME" seen since the last FRAME was sent
-    DrawList drawList;                 // this frame's drawing, in arrival order
+    bool ready = false;      // "READY" seen; never cleared
+    bool started = false;    // "STARTED" seen; never cleared
+    bool frameEnded = false; // "END_FRAME" seen since the last FRAME was sent
+    DrawList drawList;       // this frame's drawing, in arrival order
 
     FeatureSet offered = 0;           // the second-level features offered to the host
     bool answered = false;            // its PROTOCOL answer arrived (before READY)

@@ -134,7 +134,7 @@ class ScriptHostProcess {
     std::string failure;
 
     DrawList shownList;         // the last complete frame
-    bool frameInFlight = false;         // a FRAME was sent and has not ended
+    bool frameInFlight = false; // a FRAME was sent and has not ended
     Clock::time_point frameSentAt{};
     bool stuckReported = false; // the 2 s warning for this frame was given
 };

@@ -60,7 +60,8 @@ bool GdiText::Load()
 {
     dc = CreateCompatibleDC(nullptr);
     if (dc == nullptr) {
-        LogError("No font could be loaded for text (the system gave no drawing context); text will not be drawn.");
+        LogError(
+            "No font could be loaded for text (the system gave no drawing context); text will not be drawn.");
         return false;
     }
     // The first face GDI really has; CreateFont maps a missing one to
@@ -70,8 +71,7 @@ bool GdiText::Load()
         if (font == nullptr)
             return false;
         const HGDIOBJ before = SelectObject(dc, font);
-        if (before == nullptr ||
-            (!anyFace && lstrcmpiW(FaceNameOf(dc).c_str(), wanted.lfFaceName) != 0)) {
+        if (before == nullptr || (!anyFace && lstrcmpiW(FaceNameOf(dc).c_str(), wanted.lfFaceName) != 0)) {
             if (before != nullptr)
                 SelectObject(dc, before);
             DeleteObject(font);
@@ -92,8 +92,9 @@ bool GdiText::Load()
         found = tryFace(gui, true);
     }
     if (!found) {
-        LogError("No font could be loaded for text (Segoe UI, Arial and the default GUI font all failed); text "
-                 "will not be drawn.");
+        LogError(
+            "No font could be loaded for text (Segoe UI, Arial and the default GUI font all failed); text "
+            "will not be drawn.");
         DeleteDC(dc);
         dc = nullptr;
         return false;
@@ -231,8 +232,8 @@ void GdiText::Drop()
     cacheBytes = 0;
 }
 
-void GdiText::Draw(std::uint32_t* pixels, std::int32_t width, std::int32_t height, float x, float y, float size,
-                   Color color, std::string_view text)
+void GdiText::Draw(std::uint32_t* pixels, std::int32_t width, std::int32_t height, float x, float y,
+                   float size, Color color, std::string_view text)
 {
     if (dc == nullptr || pixels == nullptr || !(size > 0.0f && size <= kMaxTextSize) || color.a == 0 ||
         text.empty())

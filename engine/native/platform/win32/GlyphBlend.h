@@ -56,8 +56,10 @@ inline void BlendCoverage(std::uint32_t* pixels, std::int32_t stride, PixelRect 
                 continue;
             }
             const std::uint32_t keep = 255u - a;
-            const std::uint32_t r = DivideBy255(((pixel >> 16) & 0xFF) * keep + color.r * std::uint32_t{a} + 127);
-            const std::uint32_t g = DivideBy255(((pixel >> 8) & 0xFF) * keep + color.g * std::uint32_t{a} + 127);
+            const std::uint32_t r =
+                DivideBy255(((pixel >> 16) & 0xFF) * keep + color.r * std::uint32_t{a} + 127);
+            const std::uint32_t g =
+                DivideBy255(((pixel >> 8) & 0xFF) * keep + color.g * std::uint32_t{a} + 127);
             const std::uint32_t b = DivideBy255((pixel & 0xFF) * keep + color.b * std::uint32_t{a} + 127);
             pixel = r << 16 | g << 8 | b;
         }

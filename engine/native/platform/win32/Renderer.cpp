@@ -192,7 +192,8 @@ bool Renderer::EnableVsync()
     using Flush = HRESULT(WINAPI*)();
     const auto isEnabled = reinterpret_cast<IsEnabled>(
         reinterpret_cast<void*>(GetProcAddress(state->dwm, "DwmIsCompositionEnabled")));
-    const auto flush = reinterpret_cast<Flush>(reinterpret_cast<void*>(GetProcAddress(state->dwm, "DwmFlush")));
+    const auto flush =
+        reinterpret_cast<Flush>(reinterpret_cast<void*>(GetProcAddress(state->dwm, "DwmFlush")));
     BOOL enabled = FALSE;
     if (isEnabled == nullptr || flush == nullptr || FAILED(isEnabled(&enabled)) || !enabled) {
         FreeLibrary(state->dwm);
