@@ -23,6 +23,7 @@
 
 #include "platform/BuiltinFont.h"
 #include "platform/Window.h"
+#include "platform/sdl/CoverageBlend.h"
 #include "platform/sdl/Font.h"
 #include "platform/sdl/PixelBlend.h"
 
@@ -216,14 +217,8 @@ void BlendGlyph(const TextTarget& target, const Sdl::GlyphImage& glyph, std::int
     const auto count = static_cast<std::size_t>(right - left);
     for (std::int64_t line = top; line < bottom; ++line, row += surface->pitch, coverage += glyph.width) {
         if (target.byteChannels) {
-            auto* pixels = reinterpret_cast<std::uint32_t*>(row) + left;
-            for (std::size_t i = 0; i < count; ++i) {
-                const std::uint8_t alpha = target.opacity[coverage[i]];
-                if (alpha == 255)
-                    pixels[i] = target.pixel;
-                else if (alpha != 0)
-                    pixels[i] = Sdl::BlendPixel(pixels[i], Sdl::MakeBlendSource(target.pixel, alpha));
-            }
+            Sdl::BlendCoverageRow(reinterpret_cast<std::uint32_t*>(row) + left, coverage, count, target.pixel,
+                                  target.color.a);
         } else {
             for (std::size_t i = 0; i < count; ++i) {
                 if (const std::uint8_t alpha = target.opacity[coverage[i]])
