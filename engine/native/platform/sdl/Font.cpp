@@ -299,21 +299,22 @@ void TextFont::Render(std::uint32_t glyph, float size, Entry& entry)
         bitmap.buffer == nullptr)
         return;
     const std::size_t width = bitmap.width;
+    const std::size_t pitch = (width + 3) & ~std::size_t{3};
     const std::size_t rows = bitmap.rows;
-    if (cachedBytes + width * rows + kEntryCost > kCacheBudget)
+    if (cachedBytes + pitch * rows + kEntryCost > kCacheBudget)
         ClearCache();
     entry.offset = pixels.size();
-    pixels.resize(pixels.size() + width * rows);
+    pixels.resize(pixels.size() + pitch * rows, 0);
     std::uint8_t* out = pixels.data() + entry.offset;
     const std::size_t stride = static_cast<std::size_t>(bitmap.pitch < 0 ? -bitmap.pitch : bitmap.pitch);
     const unsigned maximum = bitmap.num_grays - 1u;
-    for (std::size_t row = 0; row < rows; ++row, out += width) {
+    for (std::size_t row = 0; row < rows; ++row, out += pitch) {
         // A negative pitch: the rows are stored bottom first.
         const unsigned char* in = bitmap.buffer + (bitmap.pitch < 0 ? rows - 1 - row : row) * stride;
         for (std::size_t column = 0; column < width; ++column) {
             unsigned value = 0;
             if (!gray)
-                value = (in[column / 8] >> (7 - column % 8)) & 1u ? 255u : 0u;
+                value = ((unsigned{in[column / 8]} >> (7u - column % 8u)) & 1u) != 0 ? 255u : 0u;
             else if (maximum == 255)
                 value = in[column];
             else
@@ -325,6 +326,7 @@ void TextFont::Render(std::uint32_t glyph, float size, Entry& entry)
     entry.image.top = slot->bitmap_top;
     entry.image.width = static_cast<std::int32_t>(width);
     entry.image.height = static_cast<std::int32_t>(rows);
+    entry.image.pitch = static_cast<std::int32_t>(pitch);
 }
 
 GlyphImage TextFont::Glyph(char32_t codepoint, float size)
@@ -347,7 +349,7 @@ GlyphImage TextFont::Glyph(char32_t codepoint, float size)
     Entry rendered;
     Render(glyph, size, rendered);
     const std::size_t bytes =
-        static_cast<std::size_t>(rendered.image.width) * static_cast<std::size_t>(rendered.image.height);
+        static_cast<std::size_t>(rendered.image.pitch) * static_cast<std::size_t>(rendered.image.height);
     if (bytes == 0 && cachedBytes + kEntryCost > kCacheBudget)
         ClearCache();
     cachedBytes += bytes + kEntryCost;

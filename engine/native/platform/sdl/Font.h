@@ -12,14 +12,16 @@
 
 namespace Vantorel::Sdl {
 
-// A glyph's antialiased coverage (0..255), `width` bytes a row, placed with
-// its left column `left` pixels right of the pen and its top row `top`
-// pixels above the baseline.
+// A glyph's antialiased coverage (0..255), `pitch` bytes a row (`width` of
+// them the glyph's, the rest, up to a multiple of 4, zero so whole groups of
+// four pixels can be blended), placed with its left column `left` pixels
+// right of the pen and its top row `top` pixels above the baseline.
 struct GlyphImage {
     std::int32_t left = 0;
     std::int32_t top = 0;
     std::int32_t width = 0;
     std::int32_t height = 0;
+    std::int32_t pitch = 0;
     const std::uint8_t* coverage = nullptr;
 };
 

@@ -171,7 +171,7 @@ struct TextTarget {
     Color color;
     bool byteChannels = false;
     Uint32 pixel = 0;
-    std::uint8_t opacity[256] = {}; // of each coverage value
+    std::uint8_t opacity[256]; // of each coverage value; other formats only
 };
 
 // round(value) for the pen and the baseline; finite values only, within a
@@ -213,11 +213,15 @@ void BlendGlyph(const TextTarget& target, const Sdl::GlyphImage& glyph, std::int
         return;
     SDL_Surface* surface = target.surface;
     auto* row = static_cast<std::uint8_t*>(surface->pixels) + top * surface->pitch;
-    const std::uint8_t* coverage = glyph.coverage + (top - y) * glyph.width + (left - x);
+    const std::uint8_t* coverage = glyph.coverage + (top - y) * glyph.pitch + (left - x);
     const auto count = static_cast<std::size_t>(right - left);
-    for (std::int64_t line = top; line < bottom; ++line, row += surface->pitch, coverage += glyph.width) {
+    // The zero padding of the rows lets the blend take whole groups of four
+    // where the clip leaves room: the padded pixels keep their values.
+    const auto room = static_cast<std::size_t>(std::min(x + glyph.pitch, target.right) - left);
+    const std::size_t blended = std::min((count + 3) & ~std::size_t{3}, room);
+    for (std::int64_t line = top; line < bottom; ++line, row += surface->pitch, coverage += glyph.pitch) {
         if (target.byteChannels) {
-            Sdl::BlendCoverageRow(reinterpret_cast<std::uint32_t*>(row) + left, coverage, count, target.pixel,
+            Sdl::BlendCoverageRow(reinterpret_cast<std::uint32_t*>(row) + left, coverage, blended, target.pixel,
                                   target.color.a);
         } else {
             for (std::size_t i = 0; i < count; ++i) {
@@ -363,8 +367,10 @@ void Renderer::DrawText(float x, float y, float size, Color color, std::string_v
     target.color = color;
     target.byteChannels = HasByteChannels(*surface->format);
     target.pixel = SDL_MapRGB(surface->format, color.r, color.g, color.b);
-    for (unsigned coverage = 0; coverage < 256; ++coverage)
-        target.opacity[coverage] = static_cast<std::uint8_t>((color.a * coverage + 127) / 255);
+    if (!target.byteChannels) {
+        for (unsigned coverage = 0; coverage < 256; ++coverage)
+            target.opacity[coverage] = static_cast<std::uint8_t>(Sdl::CoverageOpacity(color.a, coverage));
+    }
 
     const bool locked = SDL_MUSTLOCK(surface);
     if (locked && SDL_LockSurface(surface) != 0)
