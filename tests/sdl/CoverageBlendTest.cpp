@@ -1,8 +1,8 @@
 // The coverage blend of glyph rows against Blend, byte by byte: every
 // opacity and coverage, rows of every length up to a few groups of four (the
 // vector loop and the tail), any byte order.
-#include "platform/Drawing.h"
 #include "platform/sdl/CoverageBlend.h"
+#include "platform/Drawing.h"
 
 #include <gtest/gtest.h>
 

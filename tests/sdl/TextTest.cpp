@@ -1,10 +1,10 @@
 // Text on the SDL renderer, read back from the window's surface under the X
 // display of the test command: where the pixels go, how they blend, what is
 // clipped, what draws nothing, and the font that is loaded (or not).
+#include "platform/Text.h"
 #include "platform/BuiltinFont.h"
 #include "platform/Drawing.h"
 #include "platform/Renderer.h"
-#include "platform/Text.h"
 #include "platform/Window.h"
 #include "platform/sdl/Font.h"
 
@@ -236,8 +236,8 @@ TEST_F(SdlText, PixelsLieInTheMeasuredBox)
         int rightmost = -1;
         for (const auto& [x, y] : pixels) {
             EXPECT_TRUE(x >= box.left && x < box.right && y >= box.top && y < box.bottom)
-                << item.text << ": pixel " << x << "," << y << " outside " << box.left << "," << box.top << " - "
-                << box.right << "," << box.bottom;
+                << item.text << ": pixel " << x << "," << y << " outside " << box.left << "," << box.top
+                << " - " << box.right << "," << box.bottom;
             leftmost = std::min(leftmost, x);
             rightmost = std::max(rightmost, x);
         }
@@ -299,7 +299,8 @@ TEST_F(SdlText, WindowEdgesCutWithoutChangingTheRest)
     ASSERT_LE(box.right, kWidth);
     ASSERT_LE(box.bottom, kHeight);
     for (const auto& [dx, dy] : {std::pair{-100, -80}, std::pair{190, 120}, std::pair{-90, 130}}) {
-        const Surface cut = Drawn(60.0f + static_cast<float>(dx), 50.0f + static_cast<float>(dy), 125.0f, ink, text);
+        const Surface cut =
+            Drawn(60.0f + static_cast<float>(dx), 50.0f + static_cast<float>(dy), 125.0f, ink, text);
         ASSERT_FALSE(cut.Other(kBackground).empty()) << dx << "," << dy;
         int wrong = 0;
         for (int y = 0; y < kHeight; ++y) {
@@ -457,7 +458,8 @@ TEST(SdlTextFont, UnloadableFontsGiveOneErrorLine)
         const auto font = Sdl::LoadTextFont(item.path.c_str());
         const std::string output = capture.Text();
         EXPECT_EQ(font, nullptr) << item.path;
-        const std::string start = "[Error] Could not load a font for text (tried VANTOREL_FONT=" + item.path + ": ";
+        const std::string start =
+            "[Error] Could not load a font for text (tried VANTOREL_FONT=" + item.path + ": ";
         EXPECT_EQ(output.rfind(start, 0), 0u) << output;
         EXPECT_NE(output.find(item.reason), std::string::npos) << output;
         EXPECT_NE(output.find("text is drawn with the built-in font"), std::string::npos) << output;
@@ -487,7 +489,9 @@ class SdlBuiltinText : public SdlText {
 // Without a font file the built-in font draws, cell pixels as whole blocks.
 TEST_F(SdlBuiltinText, DrawsAsciiAndMissingBoxes)
 {
-    EXPECT_EQ(log.rfind("[Error] Could not load a font for text (tried VANTOREL_FONT=/nonexistent/font.ttf: ", 0), 0u)
+    EXPECT_EQ(
+        log.rfind("[Error] Could not load a font for text (tried VANTOREL_FONT=/nonexistent/font.ttf: ", 0),
+        0u)
         << log;
     EXPECT_EQ(renderer.Font().name, "built-in");
     EXPECT_EQ(renderer.Font().Advance('W'), 750);
@@ -543,7 +547,8 @@ TEST_F(SdlBuiltinText, FifoFontFallsBackToo)
     const std::string output = capture.Text();
     unlink(fifo.c_str());
     rmdir(folder);
-    EXPECT_EQ(output.rfind("[Error] Could not load a font for text (tried VANTOREL_FONT=" + fifo + ": ", 0), 0u)
+    EXPECT_EQ(output.rfind("[Error] Could not load a font for text (tried VANTOREL_FONT=" + fifo + ": ", 0),
+              0u)
         << output;
     EXPECT_EQ(fallback.Font().name, "built-in");
 }

@@ -110,7 +110,8 @@ constexpr const char* kArt[] = {
 
 constexpr char32_t kFirst = 0x20;
 constexpr std::size_t kCount = sizeof kArt / sizeof kArt[0];
-static_assert(kCount == 0x7E - 0x20 + 2, "one glyph for each printable ASCII character and the missing glyph");
+static_assert(kCount == 0x7E - 0x20 + 2,
+              "one glyph for each printable ASCII character and the missing glyph");
 
 constexpr Glyph FromArt(const char* art)
 {

@@ -46,9 +46,10 @@ inline void BlendCoverageRow(std::uint32_t* pixels, const std::uint8_t* coverage
         return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, one), _mm_srli_epi16(t, 8)), 8);
     };
     const auto blendTwo = [&](__m128i destination, __m128i opacity) {
-        const __m128i t = _mm_add_epi16(
-            _mm_add_epi16(_mm_mullo_epi16(destination, _mm_sub_epi16(full, opacity)), _mm_mullo_epi16(source, opacity)),
-            rounding);
+        const __m128i t =
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(destination, _mm_sub_epi16(full, opacity)),
+                                        _mm_mullo_epi16(source, opacity)),
+                          rounding);
         return divide(t);
     };
     for (; i + 4 <= count; i += 4) {

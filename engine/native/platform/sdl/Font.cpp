@@ -180,8 +180,8 @@ std::unique_ptr<TextFont> TextFont::Load(const std::string& path, long index, st
     loaded->ascender = ascender;
     loaded->lineUnits = lineUnits;
     if (ft->bbox.xMax > ft->bbox.xMin) {
-        loaded->leftReach = static_cast<float>(std::max<FT_Pos>(0, -ft->bbox.xMin)) + 1.0f;
-        loaded->rightReach = static_cast<float>(std::max<FT_Pos>(0, ft->bbox.xMax)) + 1.0f;
+        loaded->leftReach = static_cast<float>(std::max<FT_Pos>(0, -ft->bbox.xMin));
+        loaded->rightReach = static_cast<float>(std::max<FT_Pos>(0, ft->bbox.xMax));
     } else {
         // No usable box: nothing is skipped for being out of reach.
         loaded->leftReach = loaded->rightReach = HUGE_VALF;
@@ -191,7 +191,8 @@ std::unique_ptr<TextFont> TextFont::Load(const std::string& path, long index, st
         FT_Fixed units = 0;
         if (FT_Get_Advance(ft, glyph, FT_LOAD_NO_SCALE, &units) != 0)
             return false;
-        const double scaled = std::round(static_cast<double>(units) * 1000.0 / static_cast<double>(lineUnits));
+        const double scaled =
+            std::round(static_cast<double>(units) * 1000.0 / static_cast<double>(lineUnits));
         advance = static_cast<std::uint16_t>(std::clamp(scaled, 0.0, double{FontAdvances::kNone - 1}));
         return true;
     };
@@ -201,7 +202,8 @@ std::unique_ptr<TextFont> TextFont::Load(const std::string& path, long index, st
         advances.fallback = 500;
     loaded->directIndex.assign(kDirect, 0);
     FT_UInt glyph = 0;
-    for (FT_ULong code = FT_Get_First_Char(ft, &glyph); glyph != 0; code = FT_Get_Next_Char(ft, code, &glyph)) {
+    for (FT_ULong code = FT_Get_First_Char(ft, &glyph); glyph != 0;
+         code = FT_Get_Next_Char(ft, code, &glyph)) {
         std::uint16_t advance = 0;
         if (code > FontAdvances::kLastCodepoint || !advanceOf(glyph, advance))
             continue;

@@ -42,9 +42,10 @@ class TextFont {
     float Ascent(float size) const { return ascender * size / lineUnits; }
 
     // How far left of its pen (and right of it) any glyph of the font reaches
-    // at line height `size`, in pixels, from the font's bounding box.
-    float LeftReach(float size) const { return leftReach * size / lineUnits; }
-    float RightReach(float size) const { return rightReach * size / lineUnits; }
+    // at line height `size`, in pixels, from the font's bounding box (with
+    // room for the pixel hinting and rounding may add).
+    float LeftReach(float size) const { return leftReach * size / lineUnits + 2.0f; }
+    float RightReach(float size) const { return rightReach * size / lineUnits + 2.0f; }
 
     // The image of the character's glyph (its missing glyph when it has none)
     // at line height `size` (0 < size <= kMaxTextSize), from the cache or

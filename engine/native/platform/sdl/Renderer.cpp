@@ -187,7 +187,8 @@ inline void BlendOne(const TextTarget& target, std::uint8_t* row, std::int64_t x
 {
     if (target.byteChannels) {
         auto* pixel = reinterpret_cast<std::uint32_t*>(row) + x;
-        *pixel = alpha == 255 ? target.pixel : Sdl::BlendPixel(*pixel, Sdl::MakeBlendSource(target.pixel, alpha));
+        *pixel =
+            alpha == 255 ? target.pixel : Sdl::BlendPixel(*pixel, Sdl::MakeBlendSource(target.pixel, alpha));
         return;
     }
     const int bytes = target.surface->format->BytesPerPixel;
@@ -221,8 +222,8 @@ void BlendGlyph(const TextTarget& target, const Sdl::GlyphImage& glyph, std::int
     const std::size_t blended = std::min((count + 3) & ~std::size_t{3}, room);
     for (std::int64_t line = top; line < bottom; ++line, row += surface->pitch, coverage += glyph.pitch) {
         if (target.byteChannels) {
-            Sdl::BlendCoverageRow(reinterpret_cast<std::uint32_t*>(row) + left, coverage, blended, target.pixel,
-                                  target.color.a);
+            Sdl::BlendCoverageRow(reinterpret_cast<std::uint32_t*>(row) + left, coverage, blended,
+                                  target.pixel, target.color.a);
         } else {
             for (std::size_t i = 0; i < count; ++i) {
                 if (const std::uint8_t alpha = target.opacity[coverage[i]])
@@ -301,6 +302,7 @@ void DrawBuiltinText(const FontAdvances& advances, const TextTarget& target, flo
 struct Renderer::State {
     std::unique_ptr<Sdl::TextFont> font; // null: the built-in font
     FontAdvances builtin = BuiltinFont::Advances();
+    bool fontLoaded = false; // looked for once, whatever came of it
 };
 
 Renderer::Renderer() : state(std::make_unique<State>()) {}
@@ -310,8 +312,10 @@ Renderer::~Renderer() = default;
 bool Renderer::Initialize(Window& target)
 {
     window = &target;
-    if (!state->font)
+    if (!state->fontLoaded) {
         state->font = Sdl::LoadTextFont(std::getenv("VANTOREL_FONT"));
+        state->fontLoaded = true;
+    }
     return true;
 }
 
