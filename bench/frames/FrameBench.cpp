@@ -10,6 +10,9 @@
 //   vantorel_frame_bench inprocess-lines N SECONDS
 //       The same, with each frame's rectangles made from its RECT lines by the
 //       engine's line framing and HandleLine, as received from a script host.
+//   vantorel_frame_bench text N SECONDS
+//       The in-process frame loop drawing N lines of the text scene (20
+//       characters each) with the Renderer's DrawText: "fps <value>".
 //   vantorel_frame_bench present on|off SECONDS
 //       Empty frames (clear and present) with SDL's framebuffer acceleration
 //       forced on or off: "ms_per_frame <value>".
@@ -99,6 +102,35 @@ int InProcess(int count, double seconds, bool throughLines, std::uint8_t alpha =
         }
         renderer.Clear(Vantorel::Color{18, 20, 26});
         renderer.DrawRects(commands);
+        renderer.Present();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ++frames;
+    }
+    std::printf("fps %.1f\n", static_cast<double>(frames) / SecondsSince(start));
+    return 0;
+}
+
+int Text(int count, double seconds)
+{
+    Vantorel::Window window;
+    Vantorel::Renderer renderer;
+    if (!window.Create(800, 600, "vantorel-text-bench") || !renderer.Initialize(window))
+        return 1;
+    const auto scene = VantorelBench::MakeTextScene(count);
+    for (int i = 0; i < 10 && window.PumpMessages(); ++i) {
+        renderer.Clear(Vantorel::Color{18, 20, 26});
+        renderer.Present();
+    }
+    long frames = 0;
+    const Clock::time_point start = Clock::now();
+    while (window.PumpMessages() && SecondsSince(start) < seconds) {
+        const int shift = VantorelBench::SceneShift(frames);
+        renderer.Clear(Vantorel::Color{18, 20, 26});
+        for (const auto& line : scene) {
+            renderer.DrawText(static_cast<float>(line.x + shift), static_cast<float>(line.y + shift),
+                              static_cast<float>(line.size), Vantorel::Color{line.r, line.g, line.b, 255},
+                              line.text);
+        }
         renderer.Present();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ++frames;
@@ -258,6 +290,8 @@ int main(int argc, char** argv)
         return InProcess(static_cast<int>(number(2, 10000)), number(3, 5), false, 128);
     if (mode == "inprocess-lines")
         return InProcess(static_cast<int>(number(2, 0)), number(3, 5), true);
+    if (mode == "text")
+        return Text(static_cast<int>(number(2, 1000)), number(3, 5));
     if (mode == "present")
         return Present(argc > 2 && std::strcmp(argv[2], "on") == 0, number(3, 3));
     if (mode == "fill")
@@ -266,6 +300,6 @@ int main(int argc, char** argv)
         return RoundTrip(static_cast<int>(number(2, 5000)));
     std::fprintf(
         stderr,
-        "usage: vantorel_frame_bench inprocess|inprocess-lines|fill-alpha|present|fill|roundtrip ...\n");
+        "usage: vantorel_frame_bench inprocess|inprocess-lines|fill-alpha|text|present|fill|roundtrip ...\n");
     return 2;
 }

@@ -4,6 +4,10 @@
 // Park-Miller generator (seed 12345) at x < 720, y < 560, 4 to 35 pixels wide
 // and high, each with its own colour; frame k shifts the whole scene by
 // (k mod 40) pixels right and down. bench/frames/love/main.lua builds the same.
+//
+// The text scene: N lines from the same generator (seed 12345), each at
+// x < 720, y < 560, size 16 to 24, its own colour, and 20 printable ASCII
+// characters; shifted like the rectangles.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -43,6 +47,31 @@ inline std::vector<SceneRect> MakeScene(int count)
         rect.g = static_cast<std::uint8_t>(random.Next() % 256);
         rect.b = static_cast<std::uint8_t>(random.Next() % 256);
         scene.push_back(rect);
+    }
+    return scene;
+}
+
+struct SceneText {
+    int x, y, size;
+    std::uint8_t r, g, b;
+    std::string text;
+};
+
+inline std::vector<SceneText> MakeTextScene(int count)
+{
+    std::vector<SceneText> scene;
+    ParkMiller random(12345);
+    for (int i = 0; i < count; ++i) {
+        SceneText line{};
+        line.x = static_cast<int>(random.Next() % 720);
+        line.y = static_cast<int>(random.Next() % 560);
+        line.size = 16 + static_cast<int>(random.Next() % 9);
+        line.r = static_cast<std::uint8_t>(random.Next() % 256);
+        line.g = static_cast<std::uint8_t>(random.Next() % 256);
+        line.b = static_cast<std::uint8_t>(random.Next() % 256);
+        for (int j = 0; j < 20; ++j)
+            line.text += static_cast<char>(0x20 + random.Next() % 95);
+        scene.push_back(line);
     }
     return scene;
 }

@@ -9,6 +9,9 @@
   * half-transparent fills: the reference scene at N = 10,000 with every
     colour at alpha 128, in-process through the engine's Renderer, against
     the same scene in LOVE when it is installed;
+  * text: 1,000 lines of 20 characters (size 16 to 24) a frame, drawn
+    in-process through the engine's Renderer, against LOVE 11.4 printing
+    the same lines with its default font at the same sizes;
   * the drawing path: an empty frame with SDL's framebuffer acceleration on
     and off, and the cost of one fill by the renderer's loop, SDL_FillRect
     and pixman;
@@ -222,6 +225,15 @@ def main():
             loves.append(love_fps(10000, "alpha"))
         versus = [e / l for e, l in zip(blended, loves) if e and l]
         print(f"  in-process {show(median(blended))}, LOVE 11.4 {show(median(loves))}, "
+              f"in-process/LOVE {show(median(versus) if versus else None, digits=2)}")
+
+        print("\nText (frames per second; 1,000 lines of 20 characters at size 16..24, 800x600)")
+        texts, loves = [], []
+        for _ in range(REPEATS):
+            texts.append(bench_value("text", 1000, SECONDS, key="fps"))
+            loves.append(love_fps(1000, "text"))
+        versus = [e / l for e, l in zip(texts, loves) if e and l]
+        print(f"  in-process {show(median(texts))}, LOVE 11.4 {show(median(loves))}, "
               f"in-process/LOVE {show(median(versus) if versus else None, digits=2)}")
 
         print("\nDrawing path")

@@ -3,7 +3,9 @@
 -- Park-Miller generator, seed 12345, shifted by frame mod 40) with a 1 ms
 -- sleep per frame, then writes "fps <value>" to RESULT_FILE and quits.
 -- MODE "alpha" draws every rectangle half transparent (alpha 128 of 255),
--- blended over what is under it; the default is opaque.
+-- blended over what is under it; the default is opaque. MODE "text" draws N
+-- lines of the text scene of Scene.h instead (20 characters each at size 16
+-- to 24, love.graphics.print with the default font at that size).
 
 local function makeScene(count)
   local state = 12345
@@ -25,14 +27,42 @@ local function makeScene(count)
   return scene
 end
 
+local function makeTextScene(count)
+  local state = 12345
+  local function nextValue()
+    state = (state * 16807) % 2147483647
+    return state
+  end
+  local scene = {}
+  for i = 1, count do
+    local x = nextValue() % 720
+    local y = nextValue() % 560
+    local size = 16 + nextValue() % 9
+    local r = nextValue() % 256
+    local g = nextValue() % 256
+    local b = nextValue() % 256
+    local chars = {}
+    for j = 1, 20 do
+      chars[j] = string.char(32 + nextValue() % 95)
+    end
+    scene[i] = { x, y, size, r / 255, g / 255, b / 255, table.concat(chars) }
+  end
+  return scene
+end
+
 function love.run()
   local args = love.arg.parseGameArguments(arg)
   local count = tonumber(args[1]) or 0
   local seconds = tonumber(args[2]) or 5
   local resultFile = args[3] or "love-result.txt"
   local alpha = args[4] == "alpha" and 128 / 255 or 1
-  local scene = makeScene(count)
+  local textMode = args[4] == "text"
+  local scene = textMode and makeTextScene(count) or makeScene(count)
   local graphics, timer = love.graphics, love.timer
+  local fonts = {}
+  if textMode then
+    for size = 16, 24 do fonts[size] = graphics.newFont(size) end
+  end
 
   local frames, start = 0, nil
   return function()
@@ -45,10 +75,19 @@ function love.run()
     local shift = frames % 40
     graphics.origin()
     graphics.clear(18 / 255, 20 / 255, 26 / 255)
-    for i = 1, count do
-      local rect = scene[i]
-      graphics.setColor(rect[5], rect[6], rect[7], alpha)
-      graphics.rectangle("fill", rect[1] + shift, rect[2] + shift, rect[3], rect[4])
+    if textMode then
+      for i = 1, count do
+        local line = scene[i]
+        graphics.setFont(fonts[line[3]])
+        graphics.setColor(line[4], line[5], line[6], 1)
+        graphics.print(line[7], line[1] + shift, line[2] + shift)
+      end
+    else
+      for i = 1, count do
+        local rect = scene[i]
+        graphics.setColor(rect[5], rect[6], rect[7], alpha)
+        graphics.rectangle("fill", rect[1] + shift, rect[2] + shift, rect[3], rect[4])
+      end
     end
     graphics.present()
     timer.sleep(0.001)

@@ -1,4 +1,5 @@
-// Renderer on SDL2: fills into the window's own surface, shown by Present.
+// Renderer on SDL2: fills and text into the window's own surface, shown by
+// Present.
 //
 // The frame is drawn into SDL's window surface (under X11 a shared-memory
 // image) and put on screen once per frame, so the screen never shows a
@@ -9,18 +10,30 @@
 // (every format X11 and Wayland give) by the row blend of PixelBlend.h, on
 // any other format pixel by pixel through SDL_GetRGB and SDL_MapRGB. The
 // surface follows the window's current size, so Clear covers the whole client
-// area after a resize. Limits: no scaling and no vsync; a failed surface (out
-// of memory) draws nothing that frame.
+// area after a resize.
+//
+// Text is laid out with the font's advance table (LayOutLine) and drawn from
+// glyphs FreeType renders once per size and the font caches; each coverage
+// byte blends the colour with the opacity a * coverage / 255. Without a font
+// file the built-in pixel font is drawn instead.
+//
+// Limits: no scaling, and no vsync (SDL's window surface has none); a failed
+// surface (out of memory) draws nothing that frame.
 #include "platform/Renderer.h"
 
+#include "platform/BuiltinFont.h"
 #include "platform/Window.h"
+#include "platform/sdl/CoverageBlend.h"
+#include "platform/sdl/Font.h"
 #include "platform/sdl/PixelBlend.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace Vantorel {
@@ -147,9 +160,150 @@ void Fill(SDL_Surface* surface, std::int64_t left, std::int64_t top, std::int64_
         SDL_UnlockSurface(surface);
 }
 
+// Where text may draw this call, and with what: the box of the line clipped
+// to the surface, the colour mapped to the surface's format.
+struct TextTarget {
+    SDL_Surface* surface = nullptr;
+    std::int64_t left = 0;
+    std::int64_t top = 0;
+    std::int64_t right = 0;
+    std::int64_t bottom = 0;
+    Color color;
+    bool byteChannels = false;
+    Uint32 pixel = 0;
+    std::uint8_t opacity[256]; // of each coverage value; other formats only
+};
+
+// round(value) for the pen and the baseline; finite values only, within a
+// range where the float-to-integer conversion is defined.
+std::int64_t RoundPixel(float value)
+{
+    constexpr float kLimit = 1e15f;
+    return static_cast<std::int64_t>(std::floor(std::clamp(value, -kLimit, kLimit) + 0.5f));
+}
+
+// One pixel covered with opacity `alpha` (1..255).
+inline void BlendOne(const TextTarget& target, std::uint8_t* row, std::int64_t x, std::uint8_t alpha)
+{
+    if (target.byteChannels) {
+        auto* pixel = reinterpret_cast<std::uint32_t*>(row) + x;
+        *pixel =
+            alpha == 255 ? target.pixel : Sdl::BlendPixel(*pixel, Sdl::MakeBlendSource(target.pixel, alpha));
+        return;
+    }
+    const int bytes = target.surface->format->BytesPerPixel;
+    std::uint8_t* at = row + x * bytes;
+    Uint8 r = 0;
+    Uint8 g = 0;
+    Uint8 b = 0;
+    SDL_GetRGB(ReadPixel(at, bytes), target.surface->format, &r, &g, &b);
+    const Color color = target.color;
+    WritePixel(at, bytes,
+               SDL_MapRGB(target.surface->format, Blend(color.r, r, alpha), Blend(color.g, g, alpha),
+                          Blend(color.b, b, alpha)));
+}
+
+// A glyph's coverage with its top-left pixel at (x, y), clipped to the target.
+void BlendGlyph(const TextTarget& target, const Sdl::GlyphImage& glyph, std::int64_t x, std::int64_t y)
+{
+    const std::int64_t left = std::max(x, target.left);
+    const std::int64_t right = std::min(x + glyph.width, target.right);
+    const std::int64_t top = std::max(y, target.top);
+    const std::int64_t bottom = std::min(y + glyph.height, target.bottom);
+    if (left >= right || top >= bottom)
+        return;
+    SDL_Surface* surface = target.surface;
+    auto* row = static_cast<std::uint8_t*>(surface->pixels) + top * surface->pitch;
+    const std::uint8_t* coverage = glyph.coverage + (top - y) * glyph.pitch + (left - x);
+    const auto count = static_cast<std::size_t>(right - left);
+    // The zero padding of the rows lets the blend take whole groups of four
+    // where the clip leaves room: the padded pixels keep their values.
+    const auto room = static_cast<std::size_t>(std::min(x + glyph.pitch, target.right) - left);
+    const std::size_t blended = std::min((count + 3) & ~std::size_t{3}, room);
+    for (std::int64_t line = top; line < bottom; ++line, row += surface->pitch, coverage += glyph.pitch) {
+        if (target.byteChannels) {
+            Sdl::BlendCoverageRow(reinterpret_cast<std::uint32_t*>(row) + left, coverage, blended,
+                                  target.pixel, target.color.a);
+        } else {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (const std::uint8_t alpha = target.opacity[coverage[i]])
+                    BlendOne(target, row, left + static_cast<std::int64_t>(i), alpha);
+            }
+        }
+    }
+}
+
+// Columns left..right-1 of rows top..bottom-1 covered fully, clipped.
+void FillText(const TextTarget& target, std::int64_t left, std::int64_t top, std::int64_t right,
+              std::int64_t bottom)
+{
+    left = std::max(left, target.left);
+    right = std::min(right, target.right);
+    top = std::max(top, target.top);
+    bottom = std::min(bottom, target.bottom);
+    auto* row = static_cast<std::uint8_t*>(target.surface->pixels) + top * target.surface->pitch;
+    for (std::int64_t y = top; y < bottom; ++y, row += target.surface->pitch) {
+        for (std::int64_t x = left; x < right; ++x)
+            BlendOne(target, row, x, target.color.a);
+    }
+}
+
+void DrawFontText(Sdl::TextFont& font, const TextTarget& target, float x, float y, float size,
+                  std::string_view text)
+{
+    const std::int64_t baseline = RoundPixel(y + font.Ascent(size));
+    const float leftReach = font.LeftReach(size);
+    const float rightReach = font.RightReach(size);
+    const auto clipLeft = static_cast<float>(target.left);
+    const auto clipRight = static_cast<float>(target.right);
+    bool past = false;
+    LayOutLine(font.Advances(), text, x, size, [&](char32_t codepoint, float penX) {
+        // The pen only moves right: once past the clip, every later glyph is.
+        if (past || penX - leftReach > clipRight) {
+            past = true;
+            return;
+        }
+        if (penX + rightReach < clipLeft)
+            return;
+        const Sdl::GlyphImage glyph = font.Glyph(codepoint, size);
+        BlendGlyph(target, glyph, RoundPixel(penX) + glyph.left, baseline - glyph.top);
+    });
+}
+
+void DrawBuiltinText(const FontAdvances& advances, const TextTarget& target, float x, float y, float size,
+                     std::string_view text)
+{
+    // Each cell pixel is a block of whole pixels, from the rounded edges of
+    // its scaled position.
+    const float scale = size / static_cast<float>(BuiltinFont::kCellHeight);
+    std::int64_t edges[BuiltinFont::kCellHeight + 1];
+    for (int i = 0; i <= BuiltinFont::kCellHeight; ++i)
+        edges[i] = RoundPixel(static_cast<float>(i) * scale);
+    const std::int64_t top = RoundPixel(y);
+    const auto clipRight = static_cast<float>(target.right);
+    const auto clipLeft = static_cast<float>(target.left);
+    LayOutLine(advances, text, x, size, [&](char32_t codepoint, float penX) {
+        if (penX > clipRight || penX + size < clipLeft)
+            return;
+        const BuiltinFont::Glyph& glyph = BuiltinFont::GlyphOf(codepoint);
+        const std::int64_t left = RoundPixel(penX);
+        for (int row = 0; row < BuiltinFont::kCellHeight; ++row) {
+            for (int column = 0; column < BuiltinFont::kCellWidth; ++column) {
+                if ((glyph.rows[row] >> column) & 1u)
+                    FillText(target, left + edges[column], top + edges[row], left + edges[column + 1],
+                             top + edges[row + 1]);
+            }
+        }
+    });
+}
+
 } // namespace
 
-struct Renderer::State {};
+struct Renderer::State {
+    std::unique_ptr<Sdl::TextFont> font; // null: the built-in font
+    FontAdvances builtin = BuiltinFont::Advances();
+    bool fontLoaded = false; // looked for once, whatever came of it
+};
 
 Renderer::Renderer() : state(std::make_unique<State>()) {}
 
@@ -158,6 +312,10 @@ Renderer::~Renderer() = default;
 bool Renderer::Initialize(Window& target)
 {
     window = &target;
+    if (!state->fontLoaded) {
+        state->font = Sdl::LoadTextFont(std::getenv("VANTOREL_FONT"));
+        state->fontLoaded = true;
+    }
     return true;
 }
 
@@ -188,14 +346,46 @@ void Renderer::DrawRects(const RectCommand* commands, std::size_t count)
     }
 }
 
-// Until the FreeType text lands: no glyphs, the fallback advance for everything.
 const FontAdvances& Renderer::Font() const
 {
-    static const FontAdvances none;
-    return none;
+    return state->font ? state->font->Advances() : state->builtin;
 }
 
-void Renderer::DrawText(float, float, float, Color, std::string_view) {}
+void Renderer::DrawText(float x, float y, float size, Color color, std::string_view text)
+{
+    if (!(size > 0.0f && size <= kMaxTextSize) || color.a == 0 || text.empty())
+        return;
+    SDL_Surface* surface = WindowSurface(window);
+    if (surface == nullptr)
+        return;
+    const PixelRect box = ToPixelRect(x, y, TextWidth(AdvanceSum(Font(), text), size), size);
+    TextTarget target;
+    target.surface = surface;
+    target.left = std::max<std::int64_t>(box.left, 0);
+    target.top = std::max<std::int64_t>(box.top, 0);
+    target.right = std::min<std::int64_t>(box.right, surface->w);
+    target.bottom = std::min<std::int64_t>(box.bottom, surface->h);
+    // An empty box is also what a NaN or far-off x or y gives.
+    if (target.left >= target.right || target.top >= target.bottom)
+        return;
+    target.color = color;
+    target.byteChannels = HasByteChannels(*surface->format);
+    target.pixel = SDL_MapRGB(surface->format, color.r, color.g, color.b);
+    if (!target.byteChannels) {
+        for (unsigned coverage = 0; coverage < 256; ++coverage)
+            target.opacity[coverage] = static_cast<std::uint8_t>(Sdl::CoverageOpacity(color.a, coverage));
+    }
+
+    const bool locked = SDL_MUSTLOCK(surface);
+    if (locked && SDL_LockSurface(surface) != 0)
+        return;
+    if (state->font)
+        DrawFontText(*state->font, target, x, y, size, text);
+    else
+        DrawBuiltinText(state->builtin, target, x, y, size, text);
+    if (locked)
+        SDL_UnlockSurface(surface);
+}
 
 bool Renderer::EnableVsync()
 {
