@@ -11,10 +11,12 @@ import time
 import unittest
 
 from harness import BACKGROUND, EngineTest, Run, Workspace, pixel, screenshot, wait_until
-from test_level2 import CORNER, blend
+from test_level2 import blend
 from test_orphans import REPO, TEST_GAMES, RealGame
 
 BAND = blend((110, 14, 18), BACKGROUND, 230)
+# Alone on the screen (the module runs by itself), but wholly on it: 1920 x 1080.
+CORNER = ("1200", "600")
 
 
 def as_float(value):
@@ -118,12 +120,13 @@ class Text(EngineTest):
             % game.title)
         run = Run(self, game, env={"DOTNET_ROOT": None}, cwd=REPO)
         run.find_window()
-        subprocess.run(["xdotool", "windowmove", "--sync", run.window, "1200", "600"], check=True, timeout=20)
-        run.wait_for_output("measured ")
-        self.assertTrue(wait_until(lambda: len(re.findall(r"measured ", run.stdout())) >= 2, 20), run.output())
+        subprocess.run(["xdotool", "windowmove", "--sync", run.window, "1000", "600"], check=True, timeout=20)
+        # At Start and in the first frame the same figures (the second folded
+        # into a repeat count): the engine's font arrived before Start.
+        self.assertTrue(wait_until(lambda: "(the last message repeated 1 time)" in run.stdout() or
+                                   len(re.findall(r"measured ", run.stdout())) >= 2, 20), run.output())
         measured = re.findall(r"\[Info\] measured (\S+) (\S+)", run.stdout())
-        # At Start and in the first frame: the engine's font arrived before Start.
-        self.assertEqual(measured[0], measured[1])
+        self.assertTrue(len(measured) == 1 or measured[0] == measured[1], measured)
         width, height = float(measured[0][0]), float(measured[0][1])
         self.assertEqual(height, 48.0)
         self.assertGreater(width, 200.0)
