@@ -27,6 +27,29 @@ constexpr std::uint32_t CoverageOpacity(std::uint32_t alpha, std::uint32_t cover
     return (t + 1u + (t >> 8)) >> 8;
 }
 
+#if defined(__SSE2__)
+// NOLINTBEGIN(portability-simd-intrinsics)
+namespace Detail {
+
+// t / 255 for every 16-bit lane t <= 255 * 255 + 127: (t + 1 + (t >> 8)) >> 8.
+inline __m128i DivideBy255(__m128i t)
+{
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_set1_epi16(1)), _mm_srli_epi16(t, 8)), 8);
+}
+
+// Two pixels' bytes in 16-bit lanes blended toward the source by the opacities.
+inline __m128i BlendTwo(__m128i destination, __m128i source, __m128i opacity)
+{
+    const __m128i kept = _mm_mullo_epi16(destination, _mm_sub_epi16(_mm_set1_epi16(255), opacity));
+    const __m128i t =
+        _mm_add_epi16(_mm_add_epi16(kept, _mm_mullo_epi16(source, opacity)), _mm_set1_epi16(127));
+    return DivideBy255(t);
+}
+
+} // namespace Detail
+// NOLINTEND(portability-simd-intrinsics)
+#endif
+
 inline void BlendCoverageRow(std::uint32_t* pixels, const std::uint8_t* coverage, std::size_t count,
                              std::uint32_t pixel, std::uint8_t alpha)
 {
@@ -34,24 +57,11 @@ inline void BlendCoverageRow(std::uint32_t* pixels, const std::uint8_t* coverage
 #if defined(__SSE2__)
     // NOLINTBEGIN(portability-simd-intrinsics)
     const __m128i zero = _mm_setzero_si128();
-    const __m128i one = _mm_set1_epi16(1);
     const __m128i rounding = _mm_set1_epi16(127);
-    const __m128i full = _mm_set1_epi16(255);
     const __m128i opacityOf = _mm_set1_epi16(static_cast<short>(alpha));
     // The source's bytes in 16-bit lanes, two pixels' worth.
     const __m128i source = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(pixel)), zero);
-    // t = d * (255 - o) + s * o + 127 is at most 255 * 255 + 127: no lane
-    // overflows, and t / 255 == (t + 1 + (t >> 8)) >> 8.
-    const auto divide = [&](__m128i t) {
-        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, one), _mm_srli_epi16(t, 8)), 8);
-    };
-    const auto blendTwo = [&](__m128i destination, __m128i opacity) {
-        const __m128i t =
-            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(destination, _mm_sub_epi16(full, opacity)),
-                                        _mm_mullo_epi16(source, opacity)),
-                          rounding);
-        return divide(t);
-    };
+    // t = d * (255 - o) + s * o + 127 is at most 255 * 255 + 127: no lane overflows.
     for (; i + 4 <= count; i += 4) {
         std::uint32_t four = 0;
         std::memcpy(&four, coverage + i, sizeof four);
@@ -60,13 +70,15 @@ inline void BlendCoverageRow(std::uint32_t* pixels, const std::uint8_t* coverage
         // The four opacities in 16-bit lanes 0..3, then each spread over its
         // pixel's four byte lanes.
         const __m128i covered = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(four)), zero);
-        const __m128i opacity = divide(_mm_add_epi16(_mm_mullo_epi16(covered, opacityOf), rounding));
+        const __m128i opacity =
+            Detail::DivideBy255(_mm_add_epi16(_mm_mullo_epi16(covered, opacityOf), rounding));
         const __m128i pairs = _mm_unpacklo_epi16(opacity, opacity); // o0 o0 o1 o1 o2 o2 o3 o3
         const __m128i low = _mm_unpacklo_epi32(pairs, pairs);       // o0 x4, o1 x4
         const __m128i high = _mm_unpackhi_epi32(pairs, pairs);      // o2 x4, o3 x4
         const __m128i destination = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
-        const __m128i blended = _mm_packus_epi16(blendTwo(_mm_unpacklo_epi8(destination, zero), low),
-                                                 blendTwo(_mm_unpackhi_epi8(destination, zero), high));
+        const __m128i blended =
+            _mm_packus_epi16(Detail::BlendTwo(_mm_unpacklo_epi8(destination, zero), source, low),
+                             Detail::BlendTwo(_mm_unpackhi_epi8(destination, zero), source, high));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i), blended);
     }
     // NOLINTEND(portability-simd-intrinsics)
