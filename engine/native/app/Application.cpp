@@ -110,7 +110,18 @@ int Application::Run(const std::filesystem::path& projectFolder)
         // A late frame keeps its FRAME's time: the next delta covers it all.
         const float delta = scriptHost.FrameDue() ? clock.Tick() : 0.0f;
         scriptHost.SetClientSize(window.ClientWidth(), window.ClientHeight());
-        scriptHost.Update(delta);
+        scriptHost.SendFrame(delta);
+        // The frame's pause comes while the game computes, and what it sends is
+        // read and parsed meanwhile, so the wait for its end is short after it.
+        if (period == Clock::duration::zero()) {
+            scriptHost.ReadUntil(Clock::now() + kFramePause);
+        } else {
+            deadline += period;
+            if (const Clock::time_point later = Clock::now(); deadline < later)
+                deadline = later;
+            scriptHost.ReadUntil(deadline);
+        }
+        scriptHost.FinishFrame();
         const Clock::time_point now = Clock::now();
         if (scriptHost.SpeaksSecondLevel()) {
             if (!scriptHost.ExitMessage().empty()) {
@@ -129,14 +140,6 @@ int Application::Run(const std::filesystem::path& projectFolder)
         // Game.Quit: this frame is on screen; the rest is as for a close.
         if (scriptHost.QuitRequested())
             break;
-        if (period == Clock::duration::zero()) {
-            std::this_thread::sleep_for(kFramePause);
-            continue;
-        }
-        deadline += period;
-        if (const Clock::time_point later = Clock::now(); deadline < later)
-            deadline = later;
-        std::this_thread::sleep_until(deadline);
     }
 
     scriptHost.Shutdown();

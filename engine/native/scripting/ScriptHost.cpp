@@ -46,6 +46,21 @@ void ScriptHost::Update(float deltaSeconds)
     process->Update(deltaSeconds);
 }
 
+void ScriptHost::SendFrame(float deltaSeconds)
+{
+    process->SendFrame(deltaSeconds);
+}
+
+void ScriptHost::ReadUntil(std::chrono::steady_clock::time_point until)
+{
+    process->ReadUntil(until);
+}
+
+void ScriptHost::FinishFrame()
+{
+    process->FinishFrame();
+}
+
 const DrawList& ScriptHost::DrawCommands() const
 {
     return process->DrawCommands();

@@ -4,6 +4,7 @@
 #include "platform/Text.h"
 #include "scripting/ScriptHostConfig.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -37,6 +38,12 @@ class ScriptHost {
     // One frame's exchange, or, while the frame is late, a short wait for it;
     // DrawCommands then holds the last complete frame's drawing.
     void Update(float deltaSeconds);
+    // Update in two halves with the frame's pause between them, spent reading
+    // what the game sends while it computes: SendFrame (a FRAME when one is
+    // due), ReadUntil (the pause), FinishFrame (the bounded wait for the end).
+    void SendFrame(float deltaSeconds);
+    void ReadUntil(std::chrono::steady_clock::time_point until);
+    void FinishFrame();
     // Valid and unchanged until the next Update.
     const DrawList& DrawCommands() const;
     // True when the host speaks the second level: only then does the window

@@ -10,6 +10,7 @@
 #include <array>
 #include <charconv>
 #include <system_error>
+#include <thread>
 
 namespace Vantorel {
 namespace {
@@ -106,20 +107,57 @@ void ScriptHostProcess::Begin(const FontAdvances& font)
 
 void ScriptHostProcess::Update(float deltaSeconds)
 {
-    if (!frameInFlight && !outputClosed && !hostExited) {
-        state.drawList.Clear();
-        state.frameEnded = false;
-        // The mouse and typed text of the frame go just ahead of its FRAME line.
-        FrameInput input = TakeFrameInput();
-        if (state.Agreed(Feature::Input))
-            WriteLine(FormatInputLine(input, clientWidth, clientHeight));
-        WriteLine(FormatFrameLine(deltaSeconds, TakeFrameKeys()));
-        frameInFlight = true;
-        frameSentAt = Clock::now();
-        stuckReported = false;
-        WaitFor(Token::EndFrame, kFrameLimit);
-    } else if (frameInFlight) {
-        WaitFor(Token::EndFrame, kLateFrameSlice);
+    SendFrame(deltaSeconds);
+    FinishFrame();
+}
+
+void ScriptHostProcess::SendFrame(float deltaSeconds)
+{
+    if (frameInFlight || outputClosed || hostExited)
+        return;
+    state.drawList.Clear();
+    state.frameEnded = false;
+    // The mouse and typed text of the frame go just ahead of its FRAME line.
+    FrameInput input = TakeFrameInput();
+    if (state.Agreed(Feature::Input))
+        WriteLine(FormatInputLine(input, clientWidth, clientHeight));
+    WriteLine(FormatFrameLine(deltaSeconds, TakeFrameKeys()));
+    frameInFlight = true;
+    frameSentAt = Clock::now();
+    stuckReported = false;
+}
+
+void ScriptHostProcess::ReadUntil(Clock::time_point until)
+{
+    for (;;) {
+        ReadAvailable();
+        const Clock::duration remaining = until - Clock::now();
+        if (remaining <= Clock::duration::zero())
+            return;
+        if (outputClosed || hostExited || !child.IsOpen()) {
+            std::this_thread::sleep_for(remaining);
+            return;
+        }
+        // Ends early when output arrives (read, then wait on) or the child exits.
+        if (child.Wait(remaining, !pendingInput.empty()) && child.PollExit()) {
+            ReadAvailable();
+            hostExited = true;
+        }
+    }
+}
+
+void ScriptHostProcess::FinishFrame()
+{
+    if (frameInFlight && !state.frameEnded) {
+        // A frame's answer has the frame limit from its FRAME line; a late one,
+        // once that has passed, gets a short slice a frame.
+        const Clock::duration left = frameSentAt + kFrameLimit - Clock::now();
+        if (left > Clock::duration::zero())
+            WaitFor(Token::EndFrame, std::chrono::ceil<std::chrono::milliseconds>(left));
+        else
+            WaitFor(Token::EndFrame, kLateFrameSlice);
+    } else {
+        ReadAvailable();
     }
     if (frameInFlight && state.frameEnded)
         EndFrame();

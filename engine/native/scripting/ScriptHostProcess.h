@@ -57,6 +57,16 @@ class ScriptHostProcess {
     // exited.
     void Update(float deltaSeconds);
 
+    // Update in two halves, so the game computes and its lines are read
+    // during the frame's pause instead of after it: SendFrame sends the
+    // FRAME when one is due (else nothing), ReadUntil handles what arrives
+    // until the time, and FinishFrame waits for the frame's end (within the
+    // frame limit counted from its FRAME, or the late slice) and does the rest
+    // of what Update does.
+    void SendFrame(float deltaSeconds);
+    void ReadUntil(std::chrono::steady_clock::time_point until);
+    void FinishFrame();
+
     // The drawing of the last complete frame, in the order received; nothing
     // once the script host has exited.
     const DrawList& DrawCommands() const { return shownList; }
