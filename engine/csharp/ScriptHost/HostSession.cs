@@ -247,8 +247,8 @@ internal sealed class HostSession
 
     /// <summary>
     /// Swaps in a new build if one is ready. Everything that can fail before the old game is
-    /// touched (creating the new main class, the old game's SaveState) leaves the old game running
-    /// as it was. Once the old game has shut down, a new build whose RestoreState or Start throws
+    /// touched (loading the build, creating the new main class) leaves the old game running as it
+    /// was; a SaveState that throws only loses the state. Once the old game has shut down, a new build whose RestoreState or Start throws
     /// is dropped and the old build starts again, as a new instance of its main class given the same state.
     /// </summary>
     private void SwapIfReady()
@@ -268,11 +268,11 @@ internal sealed class HostSession
         }
 
         string? state = null;
-        if (game is IReloadable && !TryRunHook(game, gameName, Hook.SaveState, 0f, ref state, out string? failure))
+        if (game is IReloadable && !TryRunHook(game, gameName, Hook.SaveState, 0f, ref state, out string? saveFailure))
         {
-            build.Discard();
-            writer.WriteError(ReloadWatcher.Failed(name, failure ?? $"{gameName}.SaveState needs an assembly that could not be loaded."));
-            return;
+            // Refusing the reload would leave a game with a broken SaveState stuck on its old build for good.
+            state = null;
+            writer.WriteError((saveFailure ?? $"{gameName}.SaveState needs an assembly that could not be loaded.") + " The new build starts without the old state.");
         }
 
         // The old game's own error, if it has one, is its own line: the new build goes in all the same.
@@ -280,7 +280,7 @@ internal sealed class HostSession
         Type oldType = game.GetType();
         GameLoadContext oldContext = context!;
         Use(fresh!, main.Context);
-        if (!TryStart(state, out failure))
+        if (!TryStart(state, out string failure))
         {
             writer.WriteError(ReloadWatcher.Failed(name, failure));
             if (TryRestart(oldType, oldContext, state))
