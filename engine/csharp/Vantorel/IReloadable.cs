@@ -11,6 +11,8 @@ namespace Vantorel;
 /// class is created, the old game's <see cref="SaveState"/> runs, then its Shutdown; then the
 /// new game's <see cref="RestoreState"/> runs, then its Start. A game that does not implement
 /// this interface starts afresh in the new build. Both calls run on the same thread as the hooks.
+/// If the new build's RestoreState or Start throws, the old build is started again (a new
+/// instance of its main class, given the same state) and the error is logged.
 /// </remarks>
 /// <example>
 /// <code>
