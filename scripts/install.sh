@@ -95,7 +95,9 @@ elif [[ $current != "$feed_path" ]]; then
   dotnet nuget update source vantorel-local --source "$feed_path" >/dev/null
 fi
 record "source vantorel-local $feed_path"
-dotnet new install "$prefix/share/vantorel/templates/$(basename "$template_package")" --force >/dev/null
+# Installed over an older one, dotnet new would hold both and refuse the short name: replace it.
+dotnet new uninstall Vantorel.Templates >/dev/null 2>&1 || true
+dotnet new install "$prefix/share/vantorel/templates/$(basename "$template_package")" >/dev/null
 record "template Vantorel.Templates"
 
 echo "Installed Vantorel in $prefix: run $prefix/bin/vantorel <project folder>;"

@@ -198,6 +198,15 @@ class Installed(unittest.TestCase):
         self.assertEqual(list(bin_folder.glob("Vantorel*")), [])
         self.assertNotIn("Vantorel", (bin_folder / "MyGame.deps.json").read_text())
 
+    def test_2_a_name_that_is_no_identifier_still_names_the_built_assembly(self):
+        self.run_step(["dotnet", "new", "vantorel-game", "-n", "my-game"])
+        self.run_step(["dotnet", "build", "my-game", "-nologo", "-v", "q"])
+        project = (self.work / "my-game" / "project.json").read_text()
+        assembly = re.search(r'"mainAssembly": "([^"]+)"', project).group(1)
+        self.assertTrue((self.work / "my-game" / assembly).is_file(), project)
+        self.assertIn('"mainClass": "my_game.MainGame"', project)
+        self.assertIn("namespace my_game;", (self.work / "my-game" / "Game.cs").read_text())
+
     def test_3_engine_shows_the_square_and_a_held_key_moves_it(self):
         process, window = self.start([str(self.prefix / "bin" / "vantorel"), "MyGame"])
         before = wait_until(lambda: square_box(screenshot(window)), 20)
