@@ -1,12 +1,14 @@
 using System;
+using System.Globalization;
 using Vantorel;
 
 namespace MyGame;
 
 /// <summary>
 /// A square to move: the arrow keys or WASD, or click where it should go. Escape quits.
+/// Rebuild while it runs and the new code takes over, the square where it was (IReloadable).
 /// </summary>
-public sealed class MainGame : Game
+public sealed class MainGame : Game, IReloadable
 {
     private const string Title = "MyGame";
     private const float TitleSize = 40;
@@ -18,12 +20,26 @@ public sealed class MainGame : Game
 
     private float x;
     private float y;
+    private bool reloaded;
 
     protected override void Start()
     {
+        if (reloaded)
+            return;
         x = (Window.Width - Size) / 2;
         y = (Window.Height - Size) / 2;
         Log.Info("Move the square with the arrow keys or WASD, or click where it should go.");
+    }
+
+    // A rebuild hands the square's place to the new code, as text.
+    public string? SaveState() => string.Create(CultureInfo.InvariantCulture, $"{x} {y}");
+
+    public void RestoreState(string? state)
+    {
+        string[] parts = (state ?? "").Split(' ');
+        if (parts.Length == 2 && float.TryParse(parts[0], CultureInfo.InvariantCulture, out x) &&
+            float.TryParse(parts[1], CultureInfo.InvariantCulture, out y))
+            reloaded = true;
     }
 
     protected override void Update(float deltaSeconds)
