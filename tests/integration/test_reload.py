@@ -14,7 +14,8 @@ from harness import EngineTest, Run, pixel, screenshot, unique_title, wait_until
 from test_orphans import REPO, SCRIPT_HOST
 
 API_PROJECT = REPO / "engine/csharp/Vantorel/Vantorel.csproj"
-COLOURS = [(200, 40, 40), (40, 200, 40), (40, 40, 200), (200, 200, 40), (40, 200, 200), (200, 40, 200)]
+COLOURS = [(200, 40, 40), (40, 200, 40), (40, 40, 200), (200, 200, 40), (40, 200, 200), (200, 40, 200),
+           (240, 140, 20), (20, 140, 240), (140, 240, 20), (240, 240, 240), (90, 90, 90)]
 CSPROJ = """<Project Sdk="Microsoft.NET.Sdk">
   <PropertyGroup>
     <TargetFramework>net8.0</TargetFramework>
