@@ -5,7 +5,7 @@ PROJECT ?= samples/BasicGame
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_WARNINGS_AS_ERRORS=ON
 DOTNET_FLAGS = -nologo -v q
 
-.PHONY: all deps deps-run native native-run native-asan csharp csharp-run windows build run test fuzz bench lint install uninstall clean
+.PHONY: all deps deps-run native native-run native-asan csharp csharp-run windows windows-dist build run test fuzz bench lint install uninstall clean
 
 all: build
 
@@ -45,6 +45,11 @@ csharp-run: deps-run
 # into build-windows/ (run under Wine by the test command).
 windows: deps
 	bash scripts/windows.sh
+
+# The Windows build in the install layout (build-windows/dist/Vantorel): vantorel.exe with
+# its script host and packages beside it, to copy to a Windows machine.
+windows-dist: windows
+	bash scripts/windows-dist.sh
 
 # Builds the engine, the script host and the game, and opens the default
 # project (or PROJECT=folder).
