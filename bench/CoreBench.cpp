@@ -1,13 +1,18 @@
 // Hot functions of the frame exchange: RECT line handling, line framing of a
-// receive buffer, the key list and the FRAME line.
+// receive buffer, the key list and the FRAME line; and the opaque fills of a
+// frame into memory (the clear and the reference scene's 10,000 rectangles).
+#include "bench/frames/Scene.h"
 #include "platform/Keyboard.h"
+#include "platform/WideFill.h"
 #include "scripting/LineFramer.h"
 #include "scripting/Protocol.h"
 #include "scripting/RectLine.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,7 +27,9 @@ std::vector<std::string> TypicalRectLines(std::size_t count)
     std::vector<std::string> lines;
     lines.reserve(count);
     std::uint32_t state = 12345;
-    const auto next = [&] { return state = static_cast<std::uint32_t>(std::uint64_t{state} * 16807 % 2147483647); };
+    const auto next = [&] {
+        return state = static_cast<std::uint32_t>(std::uint64_t{state} * 16807 % 2147483647);
+    };
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t x = next() % 720;
         const std::uint32_t y = next() % 560;
@@ -41,7 +48,9 @@ std::vector<std::string> PlainRectLines(std::size_t count)
     std::vector<std::string> lines;
     lines.reserve(count);
     std::uint32_t state = 54321;
-    const auto next = [&] { return state = static_cast<std::uint32_t>(std::uint64_t{state} * 16807 % 2147483647); };
+    const auto next = [&] {
+        return state = static_cast<std::uint32_t>(std::uint64_t{state} * 16807 % 2147483647);
+    };
     for (std::size_t i = 0; i < count; ++i)
         lines.push_back("RECT|" + std::to_string(next() % 800) + "|" + std::to_string(next() % 600) + "|" +
                         std::to_string(4 + next() % 32) + "|" + std::to_string(4 + next() % 32) + "|" +
@@ -71,7 +80,8 @@ void BM_HandleLineRects(benchmark::State& state)
             HandleLine(protocol, line);
         benchmark::DoNotOptimize(protocol.drawList.rects.data());
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(lines.size()));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(lines.size()));
     state.counters["lines/s"] =
         benchmark::Counter(static_cast<double>(lines.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -96,8 +106,12 @@ void BM_RectReaders(benchmark::State& state)
                     read = true;
                 }
                 break;
-            case 1: read = RectLine::ReadPlainIntegers(line, command); break;
-            case 2: read = RectLine::ReadSimple(line, command); break;
+            case 1:
+                read = RectLine::ReadPlainIntegers(line, command);
+                break;
+            case 2:
+                read = RectLine::ReadSimple(line, command);
+                break;
             default:
                 if (const auto parsed = RectLine::ReadGeneral(line)) {
                     command = *parsed;
@@ -109,8 +123,12 @@ void BM_RectReaders(benchmark::State& state)
         }
         benchmark::DoNotOptimize(sum);
     }
-    state.SetLabel(reader == 0 ? "ParseRectLine" : reader == 1 ? "plain" : reader == 2 ? "simple" : "general");
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(lines.size()));
+    state.SetLabel(reader == 0   ? "ParseRectLine"
+                   : reader == 1 ? "plain"
+                   : reader == 2 ? "simple"
+                                 : "general");
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(lines.size()));
 }
 BENCHMARK(BM_RectReaders)->ArgName("reader")->DenseRange(0, 3);
 
@@ -126,7 +144,8 @@ void BM_HandleLinePlainRects(benchmark::State& state)
             HandleLine(protocol, line);
         benchmark::DoNotOptimize(protocol.drawList.rects.data());
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(lines.size()));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(lines.size()));
 }
 BENCHMARK(BM_HandleLinePlainRects);
 
@@ -147,7 +166,8 @@ void BM_LineFraming(benchmark::State& state)
         }
         benchmark::DoNotOptimize(lines);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(stream.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(stream.size()));
 }
 BENCHMARK(BM_LineFraming)
     ->ArgNames({"MiB", "read"})
@@ -182,6 +202,97 @@ void BM_FormatFrameLine(benchmark::State& state)
     ReleaseAllKeys();
 }
 BENCHMARK(BM_FormatFrameLine);
+
+// An 800x600 frame of 32-bit pixels, rows contiguous as in SDL's window
+// surface and the Win32 DIB.
+constexpr int kFrameWidth = 800;
+constexpr int kFrameHeight = 600;
+constexpr std::ptrdiff_t kFramePitch = kFrameWidth * 4;
+
+enum FillMethod : std::int64_t { kScalar, kWide, kMemset, kSse2 };
+
+const char* MethodName(std::int64_t method)
+{
+    return method == kScalar ? "scalar fill_n (before)"
+           : method == kWide ? "wide (AVX2 where present)"
+           : method == kSse2 ? "wide, SSE2 only"
+                             : "memset";
+}
+
+// The clear of the whole frame: the engine's background (bytes unequal: a
+// wide fill) and black (a memset), against the scalar loop and memset itself.
+void BM_ClearFrame(benchmark::State& state)
+{
+    std::vector<std::uint32_t> frame(std::size_t{kFrameWidth} * kFrameHeight);
+    const auto method = state.range(0);
+    const std::uint32_t pixel = state.range(1) != 0 ? 0x0012141Au : 0u;
+    auto* const first = reinterpret_cast<std::uint8_t*>(frame.data());
+    for (auto _ : state) {
+        switch (method) {
+        case kScalar:
+            for (int y = 0; y < kFrameHeight; ++y)
+                std::fill_n(frame.data() + std::size_t(y) * kFrameWidth, kFrameWidth, pixel);
+            break;
+        case kWide:
+            WideFill::ClearRows(first, kFramePitch, kFrameHeight, kFrameWidth, pixel);
+            break;
+        default:
+            std::memset(first, static_cast<int>(pixel & 0xFF), frame.size() * 4);
+            break;
+        }
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(std::string(MethodName(method)) + (pixel != 0 ? ", colour 18,20,26" : ", black"));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(frame.size() * 4));
+}
+BENCHMARK(BM_ClearFrame)
+    ->ArgNames({"method", "colour"})
+    ->Args({kScalar, 1})
+    ->Args({kWide, 1})
+    ->Args({kScalar, 0})
+    ->Args({kWide, 0})
+    ->Args({kMemset, 0})
+    ->Unit(benchmark::kMicrosecond);
+
+// The reference scene's 10,000 opaque rectangles (4 to 35 pixels a side),
+// clipped to the frame as the renderer clips them.
+void BM_SceneFills(benchmark::State& state)
+{
+    std::vector<std::uint32_t> frame(std::size_t{kFrameWidth} * kFrameHeight);
+    const auto scene = VantorelBench::MakeScene(static_cast<int>(state.range(1)));
+    const auto method = state.range(0);
+    for (auto _ : state) {
+        for (const VantorelBench::SceneRect& rect : scene) {
+            const int right = std::min(rect.x + rect.width, kFrameWidth);
+            const int bottom = std::min(rect.y + rect.height, kFrameHeight);
+            const auto count = static_cast<std::size_t>(right - rect.x);
+            const std::uint32_t pixel = std::uint32_t{rect.r} << 16 | std::uint32_t{rect.g} << 8 | rect.b;
+            std::uint32_t* row = frame.data() + std::size_t(rect.y) * kFrameWidth + rect.x;
+            if (method == kScalar) {
+                for (int y = rect.y; y < bottom; ++y, row += kFrameWidth)
+                    std::fill_n(row, count, pixel);
+            } else if (method == kSse2) {
+                WideFill::Detail::Sse2Rows(reinterpret_cast<std::uint8_t*>(row), kFramePitch,
+                                           static_cast<std::size_t>(bottom - rect.y), count, pixel);
+            } else {
+                WideFill::FillRows(reinterpret_cast<std::uint8_t*>(row), kFramePitch,
+                                   static_cast<std::size_t>(bottom - rect.y), count, pixel);
+            }
+        }
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(MethodName(method));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(1));
+}
+BENCHMARK(BM_SceneFills)
+    ->ArgNames({"method", "rects"})
+    ->Args({kScalar, 10000})
+    ->Args({kWide, 10000})
+    ->Args({kSse2, 10000})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

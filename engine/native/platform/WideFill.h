@@ -3,13 +3,15 @@
 // Opaque fills of 32-bit pixels with wide stores, shared by the backends that
 // draw into memory of their own (SDL's window surface, the Win32 DIB).
 //
-// A row is stored pixel by pixel up to the first 16-byte boundary, then in
-// aligned 16-byte (SSE2, the x86-64 baseline) or 32-byte (AVX2, where the
-// processor has it) blocks, then pixel by pixel again: every pixel of the row
-// is written exactly once and none outside it. The plain loop of unknown
-// length is left one store a pixel by the compiler at -O2; these blocks run at
-// about the memory's speed. A fill whose pixel has four equal bytes (black,
-// white with alpha) is a memset, which the C library does best of all.
+// A row is stored in 16-byte (SSE2, the x86-64 baseline) or 32-byte (AVX2,
+// where the processor has it) blocks: its first and last block unaligned, the
+// ones between aligned; the first and last may overlap the next one, storing
+// the same pixel twice, never a byte outside the row. Rows shorter than a
+// block take two smaller stores the same way. For the short rows of a game's
+// rectangles this is several times faster than a head and tail stored pixel
+// by pixel up to an aligned middle (which was measured too); the plain loop of
+// unknown length is left one store a pixel by the compiler at -O2. A fill whose pixel has four equal bytes
+// (black, white with alpha) is a memset, which the C library does best of all.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -38,41 +40,38 @@ inline bool HasEqualBytes(std::uint32_t pixel)
 
 namespace Detail {
 
-// Pixels from row up to the next 16-byte boundary (0..3), at most count.
-inline std::size_t HeadTo16(const std::uint32_t* row, std::size_t count)
-{
-    const std::size_t misalign = (reinterpret_cast<std::uintptr_t>(row) / 4) & 3u;
-    const std::size_t head = (4 - misalign) & 3u;
-    return head < count ? head : count;
-}
-
 #if defined(VANTOREL_WIDE_FILL_SSE2)
-inline void Sse2Row(std::uint32_t* row, std::size_t count, __m128i wide, std::uint32_t pixel)
+// Rows shorter than a wide store: two 8-byte stores that meet or overlap
+// inside the row, or the one pixel.
+inline void ShortRow(std::uint32_t* row, std::size_t count, __m128i wide, std::uint32_t pixel)
 {
-    // Rows of pixels are 4-byte aligned; a row that is not (never in a
-    // surface) is simply stored one by one.
-    if ((reinterpret_cast<std::uintptr_t>(row) & 3u) != 0) {
-        ScalarRow(row, count, pixel);
-        return;
+    if (count >= 2) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(row), wide);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(row + count - 2), wide);
+    } else if (count == 1) {
+        row[0] = pixel;
     }
-    const std::size_t head = HeadTo16(row, count);
-    for (std::size_t i = 0; i < head; ++i)
-        row[i] = pixel;
-    row += head;
-    count -= head;
-    std::uint32_t* const blocksEnd = row + (count & ~std::size_t{3});
-    for (; row != blocksEnd; row += 4)
-        _mm_store_si128(reinterpret_cast<__m128i*>(row), wide);
-    for (std::size_t i = 0; i < (count & 3u); ++i)
-        row[i] = pixel;
 }
 
 inline void Sse2Rows(std::uint8_t* first, std::ptrdiff_t pitch, std::size_t rows, std::size_t count,
                      std::uint32_t pixel)
 {
     const __m128i wide = _mm_set1_epi32(static_cast<int>(pixel));
-    for (std::size_t y = 0; y < rows; ++y, first += pitch)
-        Sse2Row(reinterpret_cast<std::uint32_t*>(first), count, wide, pixel);
+    for (std::size_t y = 0; y < rows; ++y, first += pitch) {
+        auto* const row = reinterpret_cast<std::uint32_t*>(first);
+        if (count < 4) {
+            ShortRow(row, count, wide, pixel);
+            continue;
+        }
+        // The first and last four pixels stored unaligned, aligned blocks between.
+        std::uint32_t* const last = row + count - 4;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row), wide);
+        auto* block =
+            reinterpret_cast<__m128i*>((reinterpret_cast<std::uintptr_t>(row) + 16) & ~std::uintptr_t{15});
+        for (; reinterpret_cast<std::uint32_t*>(block) < last; ++block)
+            _mm_store_si128(block, wide);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(last), wide);
+    }
 }
 #endif
 
@@ -83,34 +82,21 @@ __attribute__((target("avx2"))) inline void Avx2Rows(std::uint8_t* first, std::p
     const __m256i wide = _mm256_set1_epi32(static_cast<int>(pixel));
     const __m128i half = _mm256_castsi256_si128(wide);
     for (std::size_t y = 0; y < rows; ++y, first += pitch) {
-        auto* row = reinterpret_cast<std::uint32_t*>(first);
-        std::size_t left = count;
-        if ((reinterpret_cast<std::uintptr_t>(row) & 3u) != 0) {
-            ScalarRow(row, left, pixel);
-            continue;
+        auto* const row = reinterpret_cast<std::uint32_t*>(first);
+        if (count >= 8) {
+            std::uint32_t* const last = row + count - 8;
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), wide);
+            auto* block = reinterpret_cast<__m256i*>((reinterpret_cast<std::uintptr_t>(row) + 32) &
+                                                     ~std::uintptr_t{31});
+            for (; reinterpret_cast<std::uint32_t*>(block) < last; ++block)
+                _mm256_store_si256(block, wide);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(last), wide);
+        } else if (count >= 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row), half);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + count - 4), half);
+        } else {
+            ShortRow(row, count, half, pixel);
         }
-        const std::size_t head = HeadTo16(row, left);
-        for (std::size_t i = 0; i < head; ++i)
-            row[i] = pixel;
-        row += head;
-        left -= head;
-        // One 16-byte store to reach a 32-byte boundary, when that is still in the row.
-        if ((reinterpret_cast<std::uintptr_t>(row) & 16u) != 0 && left >= 4) {
-            _mm_store_si128(reinterpret_cast<__m128i*>(row), half);
-            row += 4;
-            left -= 4;
-        }
-        std::uint32_t* const blocksEnd = row + (left & ~std::size_t{7});
-        for (; row != blocksEnd; row += 8)
-            _mm256_store_si256(reinterpret_cast<__m256i*>(row), wide);
-        left &= 7u;
-        if (left >= 4) {
-            _mm_store_si128(reinterpret_cast<__m128i*>(row), half);
-            row += 4;
-            left -= 4;
-        }
-        for (std::size_t i = 0; i < left; ++i)
-            row[i] = pixel;
     }
 }
 
