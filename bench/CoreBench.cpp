@@ -92,7 +92,16 @@ BENCHMARK(BM_HandleLineRects);
 // before the plain-integer reader came in front of it).
 void BM_RectReaders(benchmark::State& state)
 {
-    const auto lines = PlainRectLines(10000);
+    // One buffer, as the line framer hands lines out of its receive buffer.
+    std::string buffer;
+    for (const auto& line : PlainRectLines(10000))
+        buffer += line + "\n";
+    std::vector<std::string_view> lines;
+    for (std::size_t at = 0; at < buffer.size();) {
+        const std::size_t stop = buffer.find('\n', at);
+        lines.push_back(std::string_view(buffer).substr(at, stop - at));
+        at = stop + 1;
+    }
     const auto reader = state.range(0);
     std::uint32_t sum = 0;
     for (auto _ : state) {

@@ -260,9 +260,13 @@ std::uint32_t DigitsValue(std::uint64_t word, int digits)
 // the line's end or a bar that ends it). p is left after the field and its bar.
 bool ReadPlainField(const char*& p, const char* end, bool last, std::int32_t& magnitude, bool& negative)
 {
-    negative = p < end && *p == '-';
-    const char* q = p + (negative ? 1 : 0);
-    const std::uint64_t word = LoadWord(q, end);
+    // The word is loaded before the sign is known, so each field costs one
+    // load on the path from field to field; a '-' (rare) loads again after it.
+    const char* q = p;
+    std::uint64_t word = LoadWord(q, end);
+    negative = (word & 0xFFu) == '-';
+    if (negative)
+        word = LoadWord(++q, end);
     const int digits = LeadingDigits(word);
     if (digits == 0 || digits == 8)
         return false;
