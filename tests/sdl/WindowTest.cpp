@@ -261,10 +261,10 @@ TEST_F(SdlWindow, OpaqueFillsAndClearsMatchAPlainModelPixelForPixel)
                 const Color expected = model[static_cast<std::size_t>(y * kWidth + x)];
                 if (seen.r != expected.r || seen.g != expected.g || seen.b != expected.b) {
                     if (++wrong <= 5)
-                        ADD_FAILURE() << "clear " << int{clear.r} << "," << int{clear.g} << "," << int{clear.b}
-                                      << ": pixel " << x << "," << y << " is " << int{seen.r} << ","
-                                      << int{seen.g} << "," << int{seen.b} << ", not " << int{expected.r} << ","
-                                      << int{expected.g} << "," << int{expected.b};
+                        ADD_FAILURE() << "clear " << int{clear.r} << "," << int{clear.g} << ","
+                                      << int{clear.b} << ": pixel " << x << "," << y << " is " << int{seen.r}
+                                      << "," << int{seen.g} << "," << int{seen.b} << ", not "
+                                      << int{expected.r} << "," << int{expected.g} << "," << int{expected.b};
                 }
             }
         }
