@@ -40,6 +40,12 @@ inline bool HasEqualBytes(std::uint32_t pixel)
 
 namespace Detail {
 
+// Bytes from at to the first multiple of `block` after it (1..block).
+inline std::size_t AfterBoundary(const std::uint8_t* at, std::size_t block)
+{
+    return block - reinterpret_cast<std::uintptr_t>(at) % block;
+}
+
 #if defined(VANTOREL_WIDE_FILL_SSE2)
 // Rows shorter than a wide store: two 8-byte stores that meet or overlap
 // inside the row, or the one pixel.
@@ -64,12 +70,10 @@ inline void Sse2Rows(std::uint8_t* first, std::ptrdiff_t pitch, std::size_t rows
             continue;
         }
         // The first and last four pixels stored unaligned, aligned blocks between.
-        std::uint32_t* const last = row + count - 4;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row), wide);
-        auto* block =
-            reinterpret_cast<__m128i*>((reinterpret_cast<std::uintptr_t>(row) + 16) & ~std::uintptr_t{15});
-        for (; reinterpret_cast<std::uint32_t*>(block) < last; ++block)
-            _mm_store_si128(block, wide);
+        std::uint8_t* const last = first + (count - 4) * 4;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(first), wide);
+        for (std::uint8_t* block = first + AfterBoundary(first, 16); block < last; block += 16)
+            _mm_store_si128(reinterpret_cast<__m128i*>(block), wide);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(last), wide);
     }
 }
@@ -84,12 +88,10 @@ __attribute__((target("avx2"))) inline void Avx2Rows(std::uint8_t* first, std::p
     for (std::size_t y = 0; y < rows; ++y, first += pitch) {
         auto* const row = reinterpret_cast<std::uint32_t*>(first);
         if (count >= 8) {
-            std::uint32_t* const last = row + count - 8;
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), wide);
-            auto* block = reinterpret_cast<__m256i*>((reinterpret_cast<std::uintptr_t>(row) + 32) &
-                                                     ~std::uintptr_t{31});
-            for (; reinterpret_cast<std::uint32_t*>(block) < last; ++block)
-                _mm256_store_si256(block, wide);
+            std::uint8_t* const last = first + (count - 8) * 4;
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(first), wide);
+            for (std::uint8_t* block = first + AfterBoundary(first, 32); block < last; block += 32)
+                _mm256_store_si256(reinterpret_cast<__m256i*>(block), wide);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(last), wide);
         } else if (count >= 4) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(row), half);
