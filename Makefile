@@ -5,7 +5,7 @@ PROJECT ?= samples/BasicGame
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_WARNINGS_AS_ERRORS=ON
 DOTNET_FLAGS = -nologo -v q
 
-.PHONY: all deps deps-run native native-run native-asan csharp csharp-run windows build run test fuzz bench lint clean
+.PHONY: all deps deps-run native native-run native-asan csharp csharp-run windows windows-dist build run test fuzz bench lint install uninstall clean
 
 all: build
 
@@ -46,6 +46,11 @@ csharp-run: deps-run
 windows: deps
 	bash scripts/windows.sh
 
+# The Windows build in the install layout (build-windows/dist/Vantorel): vantorel.exe with
+# its script host and packages beside it, to copy to a Windows machine.
+windows-dist: windows
+	bash scripts/windows-dist.sh
+
 # Builds the engine, the script host and the game, and opens the default
 # project (or PROJECT=folder).
 run: native-run csharp-run
@@ -71,6 +76,17 @@ bench: build
 
 lint: native
 	bash scripts/lint.sh $(BUILD)
+
+# The engine in PREFIX/bin (a link into PREFIX/lib/vantorel), the Vantorel NuGet package in a
+# local feed registered as NuGet source vantorel-local, and dotnet new vantorel-game; a Release
+# build in build-release/. PREFIX=$$HOME/.local needs no root.
+PREFIX ?= /usr/local
+install: deps-run
+	JOBS=$(JOBS) bash scripts/install.sh "$(PREFIX)"
+
+# Removes exactly what install put in PREFIX (its manifest lists it), the source and the template.
+uninstall:
+	bash scripts/uninstall.sh "$(PREFIX)"
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan build-fuzz build-windows

@@ -1,12 +1,18 @@
 // Hot functions of the frame exchange: RECT line handling, line framing of a
-// receive buffer, the key list and the FRAME line.
+// receive buffer, the key list and the FRAME line; and the opaque fills of a
+// frame into memory (the clear and the reference scene's 10,000 rectangles).
+#include "bench/frames/Scene.h"
 #include "platform/Keyboard.h"
+#include "platform/WideFill.h"
 #include "scripting/LineFramer.h"
 #include "scripting/Protocol.h"
+#include "scripting/RectLine.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,7 +27,9 @@ std::vector<std::string> TypicalRectLines(std::size_t count)
     std::vector<std::string> lines;
     lines.reserve(count);
     std::uint32_t state = 12345;
-    const auto next = [&] { return state = static_cast<std::uint32_t>(std::uint64_t{state} * 16807 % 2147483647); };
+    const auto next = [&] {
+        return state = static_cast<std::uint32_t>(std::uint64_t{state} * 16807 % 2147483647);
+    };
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t x = next() % 720;
         const std::uint32_t y = next() % 560;
@@ -31,6 +39,23 @@ std::vector<std::string> TypicalRectLines(std::size_t count)
                         std::to_string(4 + next() % 32) + "|" + std::to_string(next() % 256) + "|" +
                         std::to_string(next() % 256) + "|" + std::to_string(next() % 256));
     }
+    return lines;
+}
+
+// Whole-pixel rectangles as a script host writes them: "RECT|12|345|20|16|255|0|128".
+std::vector<std::string> PlainRectLines(std::size_t count)
+{
+    std::vector<std::string> lines;
+    lines.reserve(count);
+    std::uint32_t state = 54321;
+    const auto next = [&] {
+        return state = static_cast<std::uint32_t>(std::uint64_t{state} * 16807 % 2147483647);
+    };
+    for (std::size_t i = 0; i < count; ++i)
+        lines.push_back("RECT|" + std::to_string(next() % 800) + "|" + std::to_string(next() % 600) + "|" +
+                        std::to_string(4 + next() % 32) + "|" + std::to_string(4 + next() % 32) + "|" +
+                        std::to_string(next() % 256) + "|" + std::to_string(next() % 256) + "|" +
+                        std::to_string(next() % 256));
     return lines;
 }
 
@@ -55,11 +80,83 @@ void BM_HandleLineRects(benchmark::State& state)
             HandleLine(protocol, line);
         benchmark::DoNotOptimize(protocol.drawList.rects.data());
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(lines.size()));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(lines.size()));
     state.counters["lines/s"] =
         benchmark::Counter(static_cast<double>(lines.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_HandleLineRects);
+
+// 10,000 plain-integer lines through each RECT reader: ParseRectLine as the
+// engine calls it, then each reader alone (the simple one was the first tried
+// before the plain-integer reader came in front of it).
+void BM_RectReaders(benchmark::State& state)
+{
+    // One buffer, as the line framer hands lines out of its receive buffer.
+    std::string buffer;
+    for (const auto& line : PlainRectLines(10000))
+        buffer += line + "\n";
+    std::vector<std::string_view> lines;
+    for (std::size_t at = 0; at < buffer.size();) {
+        const std::size_t stop = buffer.find('\n', at);
+        lines.push_back(std::string_view(buffer).substr(at, stop - at));
+        at = stop + 1;
+    }
+    const auto reader = state.range(0);
+    std::uint32_t sum = 0;
+    for (auto _ : state) {
+        for (const auto& line : lines) {
+            RectCommand command;
+            bool read = false;
+            switch (reader) {
+            case 0:
+                if (const auto parsed = ParseRectLine(line)) {
+                    command = *parsed;
+                    read = true;
+                }
+                break;
+            case 1:
+                read = RectLine::ReadPlainIntegers(line, command);
+                break;
+            case 2:
+                read = RectLine::ReadSimple(line, command);
+                break;
+            default:
+                if (const auto parsed = RectLine::ReadGeneral(line)) {
+                    command = *parsed;
+                    read = true;
+                }
+                break;
+            }
+            sum += read ? command.color.b : 1000u;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetLabel(reader == 0   ? "ParseRectLine"
+                   : reader == 1 ? "plain"
+                   : reader == 2 ? "simple"
+                                 : "general");
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(lines.size()));
+}
+BENCHMARK(BM_RectReaders)->ArgName("reader")->DenseRange(0, 3);
+
+// HandleLine on the plain lines: what a frame of whole-pixel rectangles costs.
+void BM_HandleLinePlainRects(benchmark::State& state)
+{
+    const auto lines = PlainRectLines(10000);
+    ProtocolState protocol;
+    protocol.drawList.rects.reserve(lines.size());
+    for (auto _ : state) {
+        protocol.drawList.rects.clear();
+        for (const auto& line : lines)
+            HandleLine(protocol, line);
+        benchmark::DoNotOptimize(protocol.drawList.rects.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(lines.size()));
+}
+BENCHMARK(BM_HandleLinePlainRects);
 
 // The receive buffer filled in reads of the given size (64 KiB as the engine
 // reads, 512 bytes as small pipe reads come) and drained line by line.
@@ -78,7 +175,8 @@ void BM_LineFraming(benchmark::State& state)
         }
         benchmark::DoNotOptimize(lines);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(stream.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(stream.size()));
 }
 BENCHMARK(BM_LineFraming)
     ->ArgNames({"MiB", "read"})
@@ -113,6 +211,97 @@ void BM_FormatFrameLine(benchmark::State& state)
     ReleaseAllKeys();
 }
 BENCHMARK(BM_FormatFrameLine);
+
+// An 800x600 frame of 32-bit pixels, rows contiguous as in SDL's window
+// surface and the Win32 DIB.
+constexpr int kFrameWidth = 800;
+constexpr int kFrameHeight = 600;
+constexpr std::ptrdiff_t kFramePitch = kFrameWidth * 4;
+
+enum FillMethod : std::int64_t { kScalar, kWide, kMemset, kSse2 };
+
+const char* MethodName(std::int64_t method)
+{
+    return method == kScalar ? "scalar fill_n (before)"
+           : method == kWide ? "wide (AVX2 where present)"
+           : method == kSse2 ? "wide, SSE2 only"
+                             : "memset";
+}
+
+// The clear of the whole frame: the engine's background (bytes unequal: a
+// wide fill) and black (a memset), against the scalar loop and memset itself.
+void BM_ClearFrame(benchmark::State& state)
+{
+    std::vector<std::uint32_t> frame(std::size_t{kFrameWidth} * kFrameHeight);
+    const auto method = state.range(0);
+    const std::uint32_t pixel = state.range(1) != 0 ? 0x0012141Au : 0u;
+    auto* const first = reinterpret_cast<std::uint8_t*>(frame.data());
+    for (auto _ : state) {
+        switch (method) {
+        case kScalar:
+            for (int y = 0; y < kFrameHeight; ++y)
+                std::fill_n(frame.data() + std::size_t(y) * kFrameWidth, kFrameWidth, pixel);
+            break;
+        case kWide:
+            WideFill::ClearRows(first, kFramePitch, kFrameHeight, kFrameWidth, pixel);
+            break;
+        default:
+            std::memset(first, static_cast<int>(pixel & 0xFF), frame.size() * 4);
+            break;
+        }
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(std::string(MethodName(method)) + (pixel != 0 ? ", colour 18,20,26" : ", black"));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(frame.size() * 4));
+}
+BENCHMARK(BM_ClearFrame)
+    ->ArgNames({"method", "colour"})
+    ->Args({kScalar, 1})
+    ->Args({kWide, 1})
+    ->Args({kScalar, 0})
+    ->Args({kWide, 0})
+    ->Args({kMemset, 0})
+    ->Unit(benchmark::kMicrosecond);
+
+// The reference scene's 10,000 opaque rectangles (4 to 35 pixels a side),
+// clipped to the frame as the renderer clips them.
+void BM_SceneFills(benchmark::State& state)
+{
+    std::vector<std::uint32_t> frame(std::size_t{kFrameWidth} * kFrameHeight);
+    const auto scene = VantorelBench::MakeScene(static_cast<int>(state.range(1)));
+    const auto method = state.range(0);
+    for (auto _ : state) {
+        for (const VantorelBench::SceneRect& rect : scene) {
+            const int right = std::min(rect.x + rect.width, kFrameWidth);
+            const int bottom = std::min(rect.y + rect.height, kFrameHeight);
+            const auto count = static_cast<std::size_t>(right - rect.x);
+            const std::uint32_t pixel = std::uint32_t{rect.r} << 16 | std::uint32_t{rect.g} << 8 | rect.b;
+            std::uint32_t* row = frame.data() + std::size_t(rect.y) * kFrameWidth + rect.x;
+            if (method == kScalar) {
+                for (int y = rect.y; y < bottom; ++y, row += kFrameWidth)
+                    std::fill_n(row, count, pixel);
+            } else if (method == kSse2) {
+                WideFill::Detail::Sse2Rows(reinterpret_cast<std::uint8_t*>(row), kFramePitch,
+                                           static_cast<std::size_t>(bottom - rect.y), count, pixel);
+            } else {
+                WideFill::FillRows(reinterpret_cast<std::uint8_t*>(row), kFramePitch,
+                                   static_cast<std::size_t>(bottom - rect.y), count, pixel);
+            }
+        }
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(MethodName(method));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(1));
+}
+BENCHMARK(BM_SceneFills)
+    ->ArgNames({"method", "rects"})
+    ->Args({kScalar, 10000})
+    ->Args({kWide, 10000})
+    ->Args({kSse2, 10000})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

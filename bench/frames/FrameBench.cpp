@@ -10,6 +10,12 @@
 //   vantorel_frame_bench inprocess-lines N SECONDS
 //       The same, with each frame's rectangles made from its RECT lines by the
 //       engine's line framing and HandleLine, as received from a script host.
+//   vantorel_frame_bench limit N SECONDS
+//       The machine's drawing limit for the same frames: the same window, the
+//       clear as one memset of the window surface (to black) and the scene's
+//       rows as wide stores (WideFill::FillRows) straight into it, with no
+//       command list, clipping or pixel mapping per rectangle, then the same
+//       present and 1 ms sleep: "fps <value>".
 //   vantorel_frame_bench text N SECONDS
 //       The in-process frame loop drawing N lines of the text scene (20
 //       characters each) with the Renderer's DrawText: "fps <value>".
@@ -17,8 +23,8 @@
 //       Empty frames (clear and present) with SDL's framebuffer acceleration
 //       forced on or off: "ms_per_frame <value>".
 //   vantorel_frame_bench fill N ROUNDS
-//       The scene's fills into an 800x600 32-bit surface: the row loop the
-//       renderer uses, SDL_FillRect and (when built with it) pixman, and the
+//       The scene's fills into an 800x600 32-bit surface: the scalar row loop
+//       the renderer had, its wide stores, SDL_FillRect and (when built with it) pixman, and the
 //       renderer's blend of a half-transparent colour (BlendRow):
 //       "<method> us_per_rect <value>".
 //   vantorel_frame_bench roundtrip COUNT
@@ -28,6 +34,7 @@
 //       <value> pipe_median_us <value>".
 #include "bench/frames/Scene.h"
 #include "platform/Renderer.h"
+#include "platform/WideFill.h"
 #include "platform/Window.h"
 #include "platform/sdl/PixelBlend.h"
 #include "scripting/LineFramer.h"
@@ -110,6 +117,45 @@ int InProcess(int count, double seconds, bool throughLines, std::uint8_t alpha =
     return 0;
 }
 
+int Limit(int count, double seconds)
+{
+    Vantorel::Window window;
+    if (!window.Create(800, 600, "vantorel-limit-bench"))
+        return 1;
+    auto* const sdlWindow = static_cast<SDL_Window*>(window.Handle());
+    const auto scene = VantorelBench::MakeScene(count);
+    for (int i = 0; i < 10 && window.PumpMessages(); ++i)
+        SDL_UpdateWindowSurface(sdlWindow);
+    long frames = 0;
+    const Clock::time_point start = Clock::now();
+    while (window.PumpMessages() && SecondsSince(start) < seconds) {
+        SDL_Surface* surface = SDL_GetWindowSurface(sdlWindow);
+        if (surface == nullptr || surface->format->BytesPerPixel != 4)
+            return 1;
+        const int shift = VantorelBench::SceneShift(frames);
+        auto* const pixels = static_cast<std::uint8_t*>(surface->pixels);
+        std::memset(pixels, 0,
+                    static_cast<std::size_t>(surface->pitch) * static_cast<std::size_t>(surface->h));
+        for (const auto& rect : scene) {
+            const int left = rect.x + shift;
+            const int top = rect.y + shift;
+            const int right = std::min(left + rect.width, surface->w);
+            const int bottom = std::min(top + rect.height, surface->h);
+            if (left >= right || top >= bottom)
+                continue;
+            const std::uint32_t pixel = std::uint32_t{rect.r} << 16 | std::uint32_t{rect.g} << 8 | rect.b;
+            Vantorel::WideFill::FillRows(
+                pixels + std::ptrdiff_t{top} * surface->pitch + std::ptrdiff_t{left} * 4, surface->pitch,
+                static_cast<std::size_t>(bottom - top), static_cast<std::size_t>(right - left), pixel);
+        }
+        SDL_UpdateWindowSurface(sdlWindow);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ++frames;
+    }
+    std::printf("fps %.1f\n", static_cast<double>(frames) / SecondsSince(start));
+    return 0;
+}
+
 int Text(int count, double seconds)
 {
     Vantorel::Window window;
@@ -161,7 +207,8 @@ int Present(bool accelerated, double seconds)
     return 0;
 }
 
-// The same row loop as platform/sdl/Renderer.cpp, kept here to time it alone.
+// The row loop platform/sdl/Renderer.cpp had before its wide stores, kept here
+// as the reference they are timed against.
 void LoopFill(SDL_Surface* surface, const SDL_Rect& rect, Uint32 pixel)
 {
     auto* row = static_cast<std::uint8_t*>(surface->pixels) + rect.y * surface->pitch;
@@ -194,6 +241,11 @@ int Fill(int count, int rounds)
         std::printf("%s us_per_rect %.3f\n", name, perRect);
     };
     time("loop", [&](const SDL_Rect& rect, Uint32 pixel) { LoopFill(surface, rect, pixel); });
+    time("wide", [&](const SDL_Rect& rect, Uint32 pixel) {
+        Vantorel::WideFill::FillRows(
+            static_cast<std::uint8_t*>(surface->pixels) + rect.y * surface->pitch + rect.x * 4,
+            surface->pitch, static_cast<std::size_t>(rect.h), static_cast<std::size_t>(rect.w), pixel);
+    });
     time("blend", [&](const SDL_Rect& rect, Uint32 pixel) {
         const auto source = Vantorel::Sdl::MakeBlendSource(pixel, 128);
         auto* row = static_cast<std::uint8_t*>(surface->pixels) + rect.y * surface->pitch;
@@ -290,6 +342,8 @@ int main(int argc, char** argv)
         return InProcess(static_cast<int>(number(2, 10000)), number(3, 5), false, 128);
     if (mode == "inprocess-lines")
         return InProcess(static_cast<int>(number(2, 0)), number(3, 5), true);
+    if (mode == "limit")
+        return Limit(static_cast<int>(number(2, 0)), number(3, 5));
     if (mode == "text")
         return Text(static_cast<int>(number(2, 1000)), number(3, 5));
     if (mode == "present")
@@ -298,8 +352,7 @@ int main(int argc, char** argv)
         return Fill(static_cast<int>(number(2, 10000)), static_cast<int>(number(3, 50)));
     if (mode == "roundtrip")
         return RoundTrip(static_cast<int>(number(2, 5000)));
-    std::fprintf(
-        stderr,
-        "usage: vantorel_frame_bench inprocess|inprocess-lines|fill-alpha|text|present|fill|roundtrip ...\n");
+    std::fprintf(stderr, "usage: vantorel_frame_bench "
+                         "inprocess|inprocess-lines|limit|fill-alpha|text|present|fill|roundtrip ...\n");
     return 2;
 }

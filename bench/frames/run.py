@@ -4,8 +4,10 @@
   * frame rate of the engine running a peer that sends the reference scene as
     RECT lines, against an in-process SDL2 program drawing the same scene
     through the engine's own Window and Renderer (also with its rectangles
-    taken from RECT lines in-process), and against LOVE 11.4 when
-    the `love` command is installed, at N = 0, 1,000 and 10,000 rectangles;
+    taken from RECT lines in-process), against the machine's drawing limit (the
+    same window cleared by memset and filled by wide stores straight into its
+    surface, no renderer), and against LOVE 11.4 when the `love` command is
+    installed, at N = 0, 1,000, 10,000 and 50,000 rectangles;
   * half-transparent fills: the reference scene at N = 10,000 with every
     colour at alpha 128, in-process through the engine's Renderer, against
     the same scene in LOVE when it is installed;
@@ -13,8 +15,8 @@
     in-process through the engine's Renderer, against LOVE 11.4 printing
     the same lines with its default font at the same sizes;
   * the drawing path: an empty frame with SDL's framebuffer acceleration on
-    and off, and the cost of one fill by the renderer's loop, SDL_FillRect
-    and pixman;
+    and off, and the cost of one fill by the renderer's former scalar loop,
+    its wide stores, SDL_FillRect and pixman;
   * FRAME -> END_FRAME round trip seen by the engine's ScriptHostProcess
     against a blocking pipe ping-pong between two processes;
   * the engine's resident size after 100 and after 10,000 frames.
@@ -41,7 +43,7 @@ BENCH = BUILD / "bench/frames/vantorel_frame_bench"
 PEER_ROOT = BUILD / "tests/peers/dotnet-root"
 XCLOSE = BUILD / "tests/peers/vantorel_xclose"
 LOVE_GAME = REPO / "bench/frames/love"
-COUNTS = (0, 1000, 10000)
+COUNTS = (0, 1000, 10000, 50000)
 
 
 def start_display():
@@ -197,26 +199,32 @@ def main():
               f"median of {REPEATS} alternated runs of {SECONDS:g} s each")
         print("\nFrame rate (frames per second; 800x600, clear + N fills + present + 1 ms sleep)")
         print("  (in-process+lines: the in-process program taking its rectangles from RECT lines through")
-        print("   the engine's line framing and HandleLine, so the parsing cost is apart from the process)")
+        print("   the engine's line framing and HandleLine, so the parsing cost is apart from the process;")
+        print("   limit: the same window cleared by memset and filled by wide stores straight into its")
+        print("   surface, no renderer: what this machine can draw; ratios are medians of per-run ratios)")
         print(f"{'N':>6} {'engine+peer':>12} {'in-process':>11} {'ratio':>6} {'in-process+lines':>17} "
-              f"{'LOVE 11.4':>10} {'engine/LOVE':>12}")
+              f"{'limit':>8} {'engine/limit':>13} {'in-proc/limit':>14} {'LOVE 11.4':>10} {'engine/LOVE':>12}")
         for count in COUNTS:
-            # Alternated and repeated, so a busy machine slows both alike;
+            # Alternated and repeated, so a busy machine slows all alike;
             # the figures are medians.
-            engines, locals_, parsed, loves = [], [], [], []
+            engines, locals_, parsed, limits, loves = [], [], [], [], []
             for _ in range(REPEATS):
                 engines.append(engine_fps(count))
                 locals_.append(bench_value("inprocess", count, SECONDS, key="fps"))
                 parsed.append(bench_value("inprocess-lines", count, SECONDS, key="fps"))
+                limits.append(bench_value("limit", count, SECONDS, key="fps"))
                 loves.append(love_fps(count))
             engine, local, love = median(engines), median(locals_), median(loves)
-            local_lines = median(parsed)
-            ratios = [e / l for e, l in zip(engines, locals_) if e and l]
-            ratio = median(ratios) if ratios else None
-            versus = [e / l for e, l in zip(engines, loves) if e and l]
-            versus_love = median(versus) if versus else None
-            print(f"{count:>6} {show(engine):>12} {show(local):>11} {show(ratio, digits=2):>6} "
-                  f"{show(local_lines):>17} {show(love):>10} {show(versus_love, digits=2):>12}")
+            local_lines, limit = median(parsed), median(limits)
+
+            def ratio_of(tops, bottoms):
+                ratios = [t / b for t, b in zip(tops, bottoms) if t and b]
+                return median(ratios) if ratios else None
+
+            print(f"{count:>6} {show(engine):>12} {show(local):>11} {show(ratio_of(engines, locals_), digits=2):>6} "
+                  f"{show(local_lines):>17} {show(limit):>8} {show(ratio_of(engines, limits), digits=2):>13} "
+                  f"{show(ratio_of(locals_, limits), digits=2):>14} {show(love):>10} "
+                  f"{show(ratio_of(engines, loves), digits=2):>12}")
 
         print("\nHalf-transparent fills (frames per second; N = 10,000 at alpha 128, 800x600)")
         blended, loves = [], []
@@ -239,7 +247,7 @@ def main():
         print("\nDrawing path")
         print(f"  empty frame, SDL framebuffer acceleration on : {show(bench_value('present', 'on', 2, key='ms_per_frame'), ' ms', 3)}")
         print(f"  empty frame, SDL framebuffer acceleration off: {show(bench_value('present', 'off', 2, key='ms_per_frame'), ' ms', 3)}")
-        for method in ("loop", "blend", "sdl_fillrect", "pixman_fill"):
+        for method in ("loop", "wide", "blend", "sdl_fillrect", "pixman_fill"):
             print(f"  one scene rectangle, {method:<13}: {show(fill_value(method), ' us', 3)}")
 
         print("\nRound trip FRAME -> END_FRAME (median of 5000)")

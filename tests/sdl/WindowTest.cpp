@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -215,6 +216,60 @@ TEST_F(SdlWindow, FillsWithOpacityBlendOnScreen)
     };
     for (const auto& c : cases)
         ExpectNear(shot.At(c.x, c.y), c.expected, "pixel " + std::to_string(c.x) + "," + std::to_string(c.y));
+}
+
+// Opaque fills of every width from 1 to 38 at every start within a 32-byte
+// block, and fills cut by the window's edges, over each kind of clear: every
+// pixel on screen is what a plain pixel-by-pixel model of the same drawing
+// gives, so the wide stores neither miss a pixel nor touch one beside them.
+TEST_F(SdlWindow, OpaqueFillsAndClearsMatchAPlainModelPixelForPixel)
+{
+    struct Fill {
+        int x, y, width, height;
+        Color color;
+    };
+    std::vector<Fill> fills;
+    for (int i = 0; i < 38; ++i)
+        fills.push_back({1 + i % 8 + (i / 8) * 3, 2 + 3 * i, i + 1, 2,
+                         Color{static_cast<std::uint8_t>(40 + 5 * i), static_cast<std::uint8_t>(200 - 3 * i),
+                               static_cast<std::uint8_t>(i * 7)}});
+    fills.push_back({100, 5, 60, 50, Color{255, 255, 255}}); // ends at the right edge
+    fills.push_back({-7, 118, 20, 9, Color{1, 2, 3}});       // past the left and bottom edges
+    fills.push_back({155, -4, 40, 10, Color{250, 0, 250}});  // past the top and right edges
+    fills.push_back({120, 70, 0, 10, Color{255, 0, 0}});     // empty
+
+    for (const Color clear : {Color{0, 0, 0}, Color{12, 34, 56}, Color{255, 255, 255}}) {
+        std::vector<Color> model(static_cast<std::size_t>(kWidth * kHeight), clear);
+        renderer.Clear(clear);
+        for (const Fill& fill : fills) {
+            renderer.DrawRect(static_cast<float>(fill.x), static_cast<float>(fill.y),
+                              static_cast<float>(fill.width), static_cast<float>(fill.height), fill.color);
+            for (int y = std::max(fill.y, 0); y < std::min(fill.y + fill.height, kHeight); ++y)
+                for (int x = std::max(fill.x, 0); x < std::min(fill.x + fill.width, kWidth); ++x)
+                    model[static_cast<std::size_t>(y * kWidth + x)] = fill.color;
+        }
+        renderer.Present();
+        Pump(100ms);
+
+        const Shot shot = Screenshot();
+        ASSERT_EQ(shot.width, kWidth);
+        ASSERT_EQ(shot.height, kHeight);
+        int wrong = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const Color seen = shot.At(x, y);
+                const Color expected = model[static_cast<std::size_t>(y * kWidth + x)];
+                if (seen.r != expected.r || seen.g != expected.g || seen.b != expected.b) {
+                    if (++wrong <= 5)
+                        ADD_FAILURE() << "clear " << int{clear.r} << "," << int{clear.g} << ","
+                                      << int{clear.b} << ": pixel " << x << "," << y << " is " << int{seen.r}
+                                      << "," << int{seen.g} << "," << int{seen.b} << ", not "
+                                      << int{expected.r} << "," << int{expected.g} << "," << int{expected.b};
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST_F(SdlWindow, PointerPositionIsInClientPixels)

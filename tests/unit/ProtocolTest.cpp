@@ -1,4 +1,5 @@
 #include "scripting/Protocol.h"
+#include "scripting/RectLine.h"
 
 #include "StreamCapture.h"
 
@@ -6,6 +7,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <locale>
 #include <optional>
@@ -369,6 +371,103 @@ TEST(ParseRectLine, QuickPathAgreesWithFieldByFieldConversion)
         if (got) {
             ASSERT_TRUE(SameCommand(*got, *expected)) << line;
             ASSERT_EQ(std::signbit(got->x), std::signbit(expected->x)) << line;
+        }
+    }
+}
+
+// The plain-integer reader takes only its own shape, and what it takes it
+// reads to the bit as the general reader does (-0.0 included).
+TEST(ParseRectLine, PlainIntegerReaderMatchesTheGeneralReaderAtItsEdges)
+{
+    struct PlainCase {
+        std::string line;
+        bool plain; // taken by the plain-integer reader
+    };
+    const PlainCase cases[] = {
+        {"RECT|12|345|20|16|255|0|128", true},
+        {"RECT|12|345|20|16|255|0|128|", true}, // trailing bar
+        {"RECT|1234567|0|7654321|1|9999999|1000000|0", true},
+        {"RECT|12345678|0|0|0|0|0|0", false},            // eight digits: the simple reader's
+        {"RECT|0|0|0|0|123456789|0|0", false},           // nine digits in a channel
+        {"RECT|0|0|0|0|0|0|1234567890", false},          // ten: the general reader's
+        {"RECT|0|0|0|0|0|0|99999999999", false},         // beyond 32 bits: dropped
+        {"RECT|0007|000|00000001|0|0000255|0|0", false}, // leading zeros count as digits
+        {"RECT|0007|000|0000001|0|0000255|0|0", true},
+        {"RECT|-0|-0|-0|-0|-0|-0|-0", true},
+        {"RECT|-12|-345|-1|-0|-1|-256|-300", true},
+        {"RECT|+12|345|20|16|255|0|128", false},
+        {"RECT|12|345|20|16|+255|0|128", false},
+        {"RECT|--12|345|20|16|255|0|128", false},
+        {"RECT|-|345|20|16|255|0|128", false},
+        {"RECT|12|345|20|16|255|0|128||", false},
+        {"RECT|12|345|20|16|255|0|", false},
+        {"RECT|12|345|20|16|255|0", false},
+        {"RECT|12|345|20|16|255|0|128|9", false},
+        {"RECT||345|20|16|255|0|128", false},
+        {"RECT|12 |345|20|16|255|0|128", false},
+        {"RECT| 12|345|20|16|255|0|128", false},
+        {"RECT|12|345|20|16|255|0|128 ", false},
+        {"RECT|12|345|20|16|2e5|0|128", false},
+        {"RECT|1.0|345|20|16|255|0|128", false},
+        {"RECT|12|345|20|16|255|0|12\xB8", false}, // bytes from 0x80 are not digits
+        {"RECT|\xB1\xB2|345|20|16|255|0|128", false},
+        {"RECT|12|345|20|16|255|0|128\xFF", false},
+        {std::string("RECT|12\0|345|20|16|255|0|128", 28), false},
+        {std::string("RECT|12|345|20|16|255|0|128\0", 28), false},
+        {std::string("RECT|12|345|20|16|255|0|128\0|", 29), false},
+        {"RECT|1|2|3|4|5|6|7" + std::string(80, ' '), false}, // too long for its copy
+        {"rect|12|345|20|16|255|0|128", false},
+    };
+    for (const auto& c : cases) {
+        const std::optional<RectCommand> general = RectLine::ReadGeneral(c.line);
+        RectCommand plain;
+        const bool taken = RectLine::ReadPlainIntegers(c.line, plain);
+        EXPECT_EQ(taken, c.plain) << c.line;
+        if (taken) {
+            ASSERT_TRUE(general.has_value()) << c.line;
+            EXPECT_EQ(std::memcmp(&plain, &*general, sizeof plain), 0) << c.line;
+        }
+        const std::optional<RectCommand> parsed = ParseRectLine(c.line);
+        ASSERT_EQ(parsed.has_value(), general.has_value()) << c.line;
+        if (parsed) {
+            EXPECT_EQ(std::memcmp(&*parsed, &*general, sizeof *parsed), 0) << c.line;
+        }
+    }
+
+    RectCommand negative;
+    ASSERT_TRUE(RectLine::ReadPlainIntegers("RECT|-0|5|-7|0|-1|-256|-300", negative));
+    EXPECT_TRUE(std::signbit(negative.x));
+    EXPECT_FALSE(std::signbit(negative.height));
+    EXPECT_EQ(negative.width, -7.0f);
+    EXPECT_EQ(negative.color.r, 255);
+    EXPECT_EQ(negative.color.g, 0);
+    EXPECT_EQ(negative.color.b, 212);
+}
+
+// A line cut after any byte (as a short read or a broken host leaves it) is
+// read by every reader as the general reader reads that cut.
+TEST(ParseRectLine, LinesCutAnywhereReadAsTheGeneralReaderReadsThem)
+{
+    const std::string lines[] = {"RECT|12|345|20|16|255|0|128|", "RECT|-1234567|-0|7|0|9999999|-1|300",
+                                 "RECT|1.5|2.25|3|4|5|6|7"};
+    for (const std::string& whole : lines) {
+        for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
+            const std::string line = whole.substr(0, cut);
+            const std::optional<RectCommand> general = RectLine::ReadGeneral(line);
+            RectCommand quick;
+            if (RectLine::ReadPlainIntegers(line, quick)) {
+                ASSERT_TRUE(general.has_value()) << line;
+                EXPECT_EQ(std::memcmp(&quick, &*general, sizeof quick), 0) << line;
+            }
+            if (RectLine::ReadSimple(line, quick)) {
+                ASSERT_TRUE(general.has_value()) << line;
+                EXPECT_EQ(std::memcmp(&quick, &*general, sizeof quick), 0) << line;
+            }
+            const std::optional<RectCommand> parsed = ParseRectLine(line);
+            ASSERT_EQ(parsed.has_value(), general.has_value()) << line;
+            if (parsed) {
+                EXPECT_EQ(std::memcmp(&*parsed, &*general, sizeof *parsed), 0) << line;
+            }
         }
     }
 }

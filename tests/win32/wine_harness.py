@@ -50,7 +50,7 @@ def winpath(path):
 class Run:
     """One vantorel.exe under Wine, its output captured to files."""
 
-    def __init__(self, test, workspace, args=None, env=None, peer_env=None, dotnet_root=None):
+    def __init__(self, test, workspace, args=None, env=None, peer_env=None, dotnet_root=None, engine=None):
         self.test = test
         self.workspace = workspace
         self.stdout_path = workspace.root / "engine.out"
@@ -71,7 +71,7 @@ class Run:
         if args is None:
             args = [winpath(workspace.game)]
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
-            self.process = subprocess.Popen(["wine", str(ENGINE)] + args, cwd=workspace.root, env=full_env,
+            self.process = subprocess.Popen(["wine", str(engine or ENGINE)] + args, cwd=workspace.root, env=full_env,
                                             stdout=out, stderr=err, stdin=subprocess.DEVNULL)
         test.addCleanup(self.kill)
         self.window = None

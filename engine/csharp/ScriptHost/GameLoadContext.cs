@@ -11,6 +11,11 @@ namespace Vantorel.ScriptHost;
 /// always the host's, even when the game folder carries a copy, so the game's main class is a
 /// <see cref="Game"/> the host can call.
 /// </summary>
+/// <remarks>
+/// A context that can be reloaded is collectible and reads the game's own files (those in its
+/// folder) into memory, so the next build can overwrite them while this one runs; it notes each
+/// file it read in <see cref="Files"/>, for the watch that spots the next build.
+/// </remarks>
 internal sealed class GameLoadContext : AssemblyLoadContext
 {
     private static readonly Assembly SharedApi = typeof(Game).Assembly;
@@ -26,15 +31,56 @@ internal sealed class GameLoadContext : AssemblyLoadContext
 
     /// <param name="gameAssemblyPath">The game assembly's full path.</param>
     /// <param name="reportError">Says once, per assembly name, that a dependency of the game is missing.</param>
-    public GameLoadContext(string gameAssemblyPath, Action<string> reportError)
-        : base("Game", isCollectible: false)
+    /// <param name="reloadable">Collectible, with the game's own files read into memory.</param>
+    public GameLoadContext(string gameAssemblyPath, Action<string> reportError, bool reloadable = false)
+        : base("Game", isCollectible: reloadable)
     {
+        Files = reloadable ? new GameFiles() : null;
         this.gameAssemblyPath = gameAssemblyPath;
         this.reportError = reportError;
-        directory = Path.GetDirectoryName(gameAssemblyPath) ?? ".";
+        directory = Path.GetDirectoryName(Path.GetFullPath(gameAssemblyPath)) ?? ".";
         // These come after the framework has had its turn, so its own assemblies never wake the package lookup.
         Resolving += (_, name) => ResolveFromPackages(name);
         ResolvingUnmanagedDll += (_, name) => ResolveNativeFromPackages(name);
+    }
+
+    /// <summary>The game's own files this context read, with their size and time then; null when not reloadable.</summary>
+    public GameFiles? Files { get; }
+
+    /// <summary>Loads the game assembly itself.</summary>
+    public Assembly LoadGame() => LoadGameFile(gameAssemblyPath);
+
+    /// <summary>
+    /// The game's own files come from memory in a reloadable context: a mapped file would stay
+    /// locked (Windows) or change under the running code when the next build writes it in place.
+    /// </summary>
+    private Assembly LoadGameFile(string path)
+    {
+        if (Files is null)
+        {
+            return LoadFromAssemblyPath(path);
+        }
+
+        string symbolsPath = Path.ChangeExtension(path, ".pdb");
+        byte[] image = Files.Read(path);
+        byte[]? symbols = Files.TryRead(symbolsPath);
+        using var imageStream = new MemoryStream(image, writable: false);
+        if (symbols is null)
+        {
+            return LoadFromStream(imageStream);
+        }
+
+        using var symbolStream = new MemoryStream(symbols, writable: false);
+        try
+        {
+            return LoadFromStream(imageStream, symbolStream);
+        }
+        catch (BadImageFormatException)
+        {
+            // Symbols from another build, or cut short: the game runs without line numbers.
+            imageStream.Position = 0;
+            return LoadFromStream(imageStream);
+        }
     }
 
     /// <summary>
@@ -87,7 +133,15 @@ internal sealed class GameLoadContext : AssemblyLoadContext
             }
         }
 
-        return path is null ? null : LoadFromAssemblyPath(path);
+        if (path is null)
+        {
+            return null;
+        }
+
+        // Beside the game: built with it, so rebuilt with it. Elsewhere (a package folder): left as it is.
+        return string.Equals(Path.GetDirectoryName(Path.GetFullPath(path)), directory, StringComparison.Ordinal)
+            ? LoadGameFile(path)
+            : LoadFromAssemblyPath(path);
     }
 
     protected override IntPtr LoadUnmanagedDll(string unmanagedDllName)

@@ -18,9 +18,15 @@ internal static class GameLoader
     /// <param name="reportError">Where a dependency found missing later, while the game runs, is reported.</param>
     /// <param name="reportWarning">Where a warning about the game's settings goes.</param>
     public static bool TryLoad(string assemblyArgument, string className, out Game? game, out string error,
-        Action<string>? reportError = null, Action<string>? reportWarning = null)
+        Action<string>? reportError = null, Action<string>? reportWarning = null) =>
+        TryLoad(assemblyArgument, className, reloadable: false, out game, out _, out error, reportError, reportWarning);
+
+    /// <summary>Loads and creates the game; a reloadable one in a collectible context, returned in <paramref name="context"/>.</summary>
+    public static bool TryLoad(string assemblyArgument, string className, bool reloadable, out Game? game, out GameLoadContext? context,
+        out string error, Action<string>? reportError = null, Action<string>? reportWarning = null)
     {
         game = null;
+        context = null;
         if (!TryResolvePath(assemblyArgument, out string path, out error))
         {
             return false;
@@ -40,6 +46,49 @@ internal static class GameLoader
             reportWarning?.Invoke(warning);
         }
 
+        if (!TryFindMainClass(path, className, runtimeConfig, reloadable, reportError, out MainClass main, out error))
+        {
+            return false;
+        }
+
+        if (!TryCreate(main, out game, out error))
+        {
+            return false;
+        }
+
+        context = main.Context;
+        return true;
+    }
+
+    /// <summary>
+    /// Loads a new build of a running game into a collectible context of its own and finds its main
+    /// class, without running any of its code: the caller creates it where the game's code runs.
+    /// </summary>
+    public static bool TryLoadBuild(string path, string className, Action<string> reportError, out MainClass main, out string error) =>
+        TryFindMainClass(path, className, TargetFramework.ReadRuntimeConfig(path), reloadable: true, reportError, out main, out error);
+
+    /// <summary>Creates the main class through its public parameterless constructor.</summary>
+    public static bool TryCreate(MainClass main, out Game? game, out string error)
+    {
+        try
+        {
+            game = (Game)main.Constructor.Invoke(null);
+            error = string.Empty;
+            return true;
+        }
+        catch (Exception exception)
+        {
+            game = null;
+            error = $"The constructor of main class '{main.ClassName}' threw {Errors.Describe(exception)}";
+            return false;
+        }
+    }
+
+    private static bool TryFindMainClass(string path, string className, byte[]? runtimeConfig, bool reloadable, Action<string>? reportError,
+        out MainClass main, out string error)
+    {
+        main = default;
+
         // Before anything of the game is loaded: a game for a newer .NET would only fail later, every frame.
         bool targetKnown = TargetFramework.TryReadRuntimeConfig(runtimeConfig, out Version target, out string moniker);
         if (targetKnown && TargetFramework.RefusalHere(target, moniker) is { } refusal)
@@ -48,10 +97,29 @@ internal static class GameLoader
             return false;
         }
 
+        var context = new GameLoadContext(path, reportError ?? (_ => { }), reloadable);
+        if (TryFindMainClass(context, path, className, targetKnown, out ConstructorInfo? constructor, out error))
+        {
+            main = new MainClass(context, constructor!, className);
+            return true;
+        }
+
+        if (reloadable)
+        {
+            context.Unload();
+        }
+
+        return false;
+    }
+
+    private static bool TryFindMainClass(GameLoadContext context, string path, string className, bool targetKnown,
+        out ConstructorInfo? constructor, out string error)
+    {
+        constructor = null;
         Assembly assembly;
         try
         {
-            assembly = new GameLoadContext(path, reportError ?? (_ => { })).LoadFromAssemblyPath(path);
+            assembly = context.LoadGame();
         }
         catch (BadImageFormatException)
         {
@@ -71,7 +139,7 @@ internal static class GameLoader
         }
 
         if (!targetKnown
-            && TargetFramework.TryReadNewerAssembly(assembly, TargetFramework.RuntimeMajor(), out target, out moniker)
+            && TargetFramework.TryReadNewerAssembly(assembly, TargetFramework.RuntimeMajor(), out Version target, out string moniker)
             && TargetFramework.RefusalHere(target, moniker) is { } builtForNewer)
         {
             error = builtForNewer;
@@ -113,23 +181,15 @@ internal static class GameLoader
             return false;
         }
 
-        ConstructorInfo? constructor = type.GetConstructor(BindingFlags.Public | BindingFlags.Instance, Type.EmptyTypes);
+        constructor = type.GetConstructor(BindingFlags.Public | BindingFlags.Instance, Type.EmptyTypes);
         if (constructor is null)
         {
             error = $"Main class '{className}' in {path} has no public parameterless constructor.";
             return false;
         }
 
-        try
-        {
-            game = (Game)constructor.Invoke(null);
-            return true;
-        }
-        catch (Exception exception)
-        {
-            error = $"The constructor of main class '{className}' threw {Errors.Describe(exception)}";
-            return false;
-        }
+        error = string.Empty;
+        return true;
     }
 
     /// <summary>
@@ -225,4 +285,11 @@ internal static class GameLoader
             ? "It has no Game subclass."
             : "Game subclasses in it: " + string.Join(", ", names) + ".";
     }
+}
+
+/// <summary>A game's main class, found and checked, in the load context of its build.</summary>
+internal readonly record struct MainClass(GameLoadContext Context, ConstructorInfo Constructor, string ClassName)
+{
+    /// <summary>The game's name: its assembly's simple name.</summary>
+    public string GameName => Constructor.DeclaringType!.Assembly.GetName().Name ?? ClassName;
 }

@@ -1,24 +1,32 @@
 using System;
+using System.Diagnostics;
+using System.Globalization;
+using System.Reflection;
 
 namespace Vantorel.ScriptHost;
 
 /// <summary>
 /// One conversation with the engine, after READY: START runs the game's start hook, each FRAME
 /// one update, SHUTDOWN the shutdown hook. Game exceptions are reported and the game goes on.
+/// With a reload watch, a new build of the game takes over between two frames.
 /// </summary>
 internal sealed class HostSession
 {
-    private readonly Game game;
+    private Game game;
     private readonly LineReader reader;
     private readonly ProtocolWriter writer;
     private readonly ConsoleLogWriter[] consoleWriters;
     private readonly HookWatch watch;
     private readonly int[] keys = new int[KeyboardState.KeyCount];
-    private readonly string gameName;
+    private string gameName;
     private readonly bool inputAgreed;
     private readonly bool textAgreed;
     private readonly FontLines fonts;
     private bool started;
+
+    // The running build's context and the watch for the next build; null while reloading is off.
+    private GameLoadContext? context;
+    private ReloadWatcher? reload;
 
     // The INPUT line's report for the next FRAME, if one came since the last frame ran.
     private FrameInput pendingInput;
@@ -35,6 +43,13 @@ internal sealed class HostSession
         inputAgreed = writer.Level.Supports(ProtocolLevel.Input);
         textAgreed = writer.Level.Supports(ProtocolLevel.Text);
         fonts = new FontLines(table => FontAdvances.Current = table);
+    }
+
+    /// <summary>Lets new builds replace the game, which runs in <paramref name="running"/> (a reloadable context).</summary>
+    public void ReloadFrom(ReloadWatcher watcher, GameLoadContext running)
+    {
+        reload = watcher;
+        context = running;
     }
 
     /// <summary>Serves commands until SHUTDOWN or the end of the input.</summary>
@@ -94,6 +109,11 @@ internal sealed class HostSession
     /// <summary>Runs one frame: LOG and RECT lines, then END_FRAME, in one write (unless it runs long).</summary>
     internal void RunFrame(ReadOnlySpan<byte> line)
     {
+        if (started && reload is not null)
+        {
+            SwapIfReady();
+        }
+
         if (!started)
         {
             writer.WriteError("FRAME arrived before START; the frame was skipped.");
@@ -170,8 +190,19 @@ internal sealed class HostSession
         writer.WriteToken(token);
     }
 
-    private void RunHook(Hook hook, float deltaSeconds = 0f)
+    private void RunHook(Hook hook, float deltaSeconds = 0f, string? state = null)
     {
+        if (!TryRunHook(game, gameName, hook, deltaSeconds, ref state, out string? failure) && failure is not null)
+        {
+            writer.WriteError(failure);
+        }
+    }
+
+    /// <summary>Runs one hook of <paramref name="target"/>; on an exception, says what it threw (null when said already).</summary>
+    /// <param name="state">What SaveState returned, or what RestoreState is given.</param>
+    private bool TryRunHook(Game target, string targetName, Hook hook, float deltaSeconds, ref string? state, out string? failure)
+    {
+        failure = null;
         // A table that came since the last hook is complete by now: the game measures with it from here on.
         fonts.Publish();
         watch.HookStarted();
@@ -180,28 +211,134 @@ internal sealed class HostSession
             switch (hook)
             {
                 case Hook.Start:
-                    game.RunStart();
+                    target.RunStart();
                     break;
                 case Hook.Update:
-                    game.RunUpdate(deltaSeconds);
+                    target.RunUpdate(deltaSeconds);
                     break;
                 case Hook.Shutdown:
-                    game.RunShutdown();
+                    target.RunShutdown();
+                    break;
+                case Hook.SaveState:
+                    state = ((IReloadable)target).SaveState();
+                    break;
+                case Hook.RestoreState:
+                    ((IReloadable)target).RestoreState(state);
                     break;
             }
+
+            return true;
         }
         catch (Exception exception) when (MissingAssemblies.Explains(exception))
         {
             // Said once already, with the fix; the same exception every frame would bury it.
+            return false;
         }
         catch (Exception exception)
         {
-            writer.WriteError($"{gameName}.{hook} threw {Errors.Describe(exception)}");
+            failure = $"{targetName}.{hook} threw {Errors.Describe(exception)}";
+            return false;
         }
         finally
         {
             watch.HookEnded();
         }
+    }
+
+    /// <summary>
+    /// Swaps in a new build if one is ready. Everything that can fail before the old game is
+    /// touched (loading the build, creating the new main class) leaves the old game running as it
+    /// was; a SaveState that throws only loses the state. Once the old game has shut down, a new build whose RestoreState or Start throws
+    /// is dropped and the old build starts again, as a new instance of its main class given the same state.
+    /// </summary>
+    private void SwapIfReady()
+    {
+        if (reload!.TakeReady() is not { } build)
+        {
+            return;
+        }
+
+        MainClass main = build.Main;
+        string name = main.GameName;
+        if (!GameLoader.TryCreate(main, out Game? fresh, out string error))
+        {
+            build.Discard();
+            writer.WriteError(ReloadWatcher.Failed(name, error));
+            return;
+        }
+
+        string? state = null;
+        if (game is IReloadable && !TryRunHook(game, gameName, Hook.SaveState, 0f, ref state, out string? saveFailure))
+        {
+            // Refusing the reload would leave a game with a broken SaveState stuck on its old build for good.
+            state = null;
+            writer.WriteError((saveFailure ?? $"{gameName}.SaveState needs an assembly that could not be loaded.") + " The new build starts without the old state.");
+        }
+
+        // The old game's own error, if it has one, is its own line: the new build goes in all the same.
+        RunHook(Hook.Shutdown);
+        Type oldType = game.GetType();
+        GameLoadContext oldContext = context!;
+        Use(fresh!, main.Context);
+        if (!TryStart(state, out string failure))
+        {
+            writer.WriteError(ReloadWatcher.Failed(name, failure));
+            if (TryRestart(oldType, oldContext, state))
+            {
+                build.Discard();
+                return;
+            }
+        }
+        else
+        {
+            double milliseconds = Stopwatch.GetElapsedTime(build.StableAt).TotalMilliseconds;
+            writer.Log(LogLevel.Info, $"Reloaded {name} in {Math.Round(milliseconds).ToString(CultureInfo.InvariantCulture)} ms.");
+        }
+
+        oldContext.Unload();
+        reload.Follow(main.Context.Files!);
+    }
+
+    private void Use(Game running, GameLoadContext runningContext)
+    {
+        game = running;
+        gameName = running.GetType().FullName ?? running.GetType().Name;
+        context = runningContext;
+    }
+
+    /// <summary>RestoreState (for a game that keeps state), then Start, of the game now in use.</summary>
+    private bool TryStart(string? state, out string failure)
+    {
+        string? said = null;
+        bool done = (game is not IReloadable || TryRunHook(game, gameName, Hook.RestoreState, 0f, ref state, out said))
+            && TryRunHook(game, gameName, Hook.Start, 0f, ref state, out said);
+        failure = said ?? $"{gameName} needs an assembly that could not be loaded.";
+        return done;
+    }
+
+    /// <summary>The old build again, after a new one failed to start: false (and said why) when even that fails.</summary>
+    private bool TryRestart(Type oldType, GameLoadContext oldContext, string? state)
+    {
+        Game? again;
+        try
+        {
+            again = (Game)oldType.GetConstructor(BindingFlags.Public | BindingFlags.Instance, Type.EmptyTypes)!.Invoke(null);
+        }
+        catch (Exception exception)
+        {
+            writer.WriteError($"The old game could not be created again, so the new build runs without a finished Start: {Errors.Describe(exception)}");
+            return false;
+        }
+
+        Use(again, oldContext);
+        // Its errors, if any, are the old game's own lines, as at any start.
+        if (game is IReloadable)
+        {
+            RunHook(Hook.RestoreState, state: state);
+        }
+
+        RunHook(Hook.Start);
+        return true;
     }
 
     private void FlushConsoleWriters()
@@ -223,5 +360,7 @@ internal sealed class HostSession
         Start,
         Update,
         Shutdown,
+        SaveState,
+        RestoreState,
     }
 }

@@ -41,7 +41,9 @@ internal static class Program
             return 2;
         }
 
-        if (!GameLoader.TryLoad(args[0], args[1], out Game? game, out string error, writer.WriteError, message => writer.Log(LogLevel.Warn, message)))
+        bool reloadable = ReloadWatcher.IsEnabled();
+        if (!GameLoader.TryLoad(args[0], args[1], reloadable, out Game? game, out GameLoadContext? context, out string error,
+                writer.WriteError, message => writer.Log(LogLevel.Warn, message)))
         {
             standardOut.FlushPartialLine();
             standardError.FlushPartialLine();
@@ -65,6 +67,18 @@ internal static class Program
         }
 
         var session = new HostSession(game!, new LineReader(Console.OpenStandardInput()), writer, standardOut, standardError);
+        if (reloadable)
+        {
+            // After READY: the watch costs the engine's first frame nothing.
+            var watcher = new ReloadWatcher(Path.GetFullPath(args[0]), args[1], game!.GetType().Assembly.GetName().Name ?? args[1],
+                context!.Files!, writer.WriteError);
+            session.ReloadFrom(watcher, context);
+            watcher.Start();
+        }
+
+        // Held by the session alone, so that a reload can let the first build go.
+        game = null;
+        context = null;
         session.Run();
         return 0;
     }

@@ -3,9 +3,10 @@
 //
 // The frame is drawn into SDL's window surface (under X11 a shared-memory
 // image) and put on screen once per frame, so the screen never shows a
-// half-drawn frame. 32-bit surfaces are filled with a plain row loop, which is
-// several times faster than SDL_FillRect for the small rectangles games draw;
-// other pixel formats go through SDL_FillRect. A colour with opacity blends
+// half-drawn frame. 32-bit surfaces are filled by the wide row stores of
+// WideFill.h (the clear as memset where the pixel allows), several times
+// faster than SDL_FillRect for the small rectangles games draw; other pixel
+// formats go through SDL_FillRect. A colour with opacity blends
 // with what is under it: on 32-bit surfaces whose channels are whole bytes
 // (every format X11 and Wayland give) by the row blend of PixelBlend.h, on
 // any other format pixel by pixel through SDL_GetRGB and SDL_MapRGB. The
@@ -22,6 +23,7 @@
 #include "platform/Renderer.h"
 
 #include "platform/BuiltinFont.h"
+#include "platform/WideFill.h"
 #include "platform/Window.h"
 #include "platform/sdl/CoverageBlend.h"
 #include "platform/sdl/Font.h"
@@ -125,8 +127,9 @@ void BlendFill(SDL_Surface* surface, const SDL_Rect& rect, Color color)
 }
 
 // Fills columns left..right-1 of rows top..bottom-1, clipped to the surface.
+// A clear may take memset where the pixel allows it (WideFill::ClearRows).
 void Fill(SDL_Surface* surface, std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom,
-          Color color)
+          Color color, bool clear = false)
 {
     left = std::max<std::int64_t>(left, 0);
     top = std::max<std::int64_t>(top, 0);
@@ -152,10 +155,13 @@ void Fill(SDL_Surface* surface, std::int64_t left, std::int64_t top, std::int64_
     const bool locked = SDL_MUSTLOCK(surface);
     if (locked && SDL_LockSurface(surface) != 0)
         return;
-    auto* row = static_cast<std::uint8_t*>(surface->pixels) + top * surface->pitch;
+    auto* first = static_cast<std::uint8_t*>(surface->pixels) + top * surface->pitch + left * 4;
+    const auto rows = static_cast<std::size_t>(bottom - top);
     const auto count = static_cast<std::size_t>(right - left);
-    for (std::int64_t y = top; y < bottom; ++y, row += surface->pitch)
-        std::fill_n(reinterpret_cast<std::uint32_t*>(row) + left, count, pixel);
+    if (clear)
+        WideFill::ClearRows(first, surface->pitch, rows, count, pixel);
+    else
+        WideFill::FillRows(first, surface->pitch, rows, count, pixel);
     if (locked)
         SDL_UnlockSurface(surface);
 }
@@ -324,7 +330,7 @@ void Renderer::Clear(Color color)
     // Always opaque: what the last frame left is not to show through.
     color.a = 255;
     if (SDL_Surface* surface = WindowSurface(window))
-        Fill(surface, 0, 0, surface->w, surface->h, color);
+        Fill(surface, 0, 0, surface->w, surface->h, color, true);
 }
 
 void Renderer::DrawRect(float x, float y, float width, float height, Color color)

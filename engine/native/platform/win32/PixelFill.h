@@ -4,6 +4,7 @@
 // (blue in the low byte, as a 32-bit DIB section holds them), top row first.
 // Kept apart from the GDI calls so the loops can be checked on plain memory.
 #include "platform/Drawing.h"
+#include "platform/WideFill.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -28,7 +29,7 @@ constexpr std::uint32_t DivideBy255(std::uint32_t x)
 inline void FillSpan(std::uint32_t* row, std::size_t count, Color color)
 {
     if (color.a == 255) {
-        std::fill_n(row, count, PixelOf(color));
+        WideFill::FillRow(row, count, PixelOf(color));
         return;
     }
     if (color.a == 0)
@@ -72,9 +73,27 @@ inline void FillPixels(std::uint32_t* pixels, std::int32_t width, std::int32_t h
         return;
     const auto stride = static_cast<std::size_t>(width);
     const auto count = static_cast<std::size_t>(right - left);
+    if (color.a == 255) {
+        WideFill::FillRows(reinterpret_cast<std::uint8_t*>(pixels + static_cast<std::size_t>(top) * stride +
+                                                           static_cast<std::size_t>(left)),
+                           static_cast<std::ptrdiff_t>(stride * 4), static_cast<std::size_t>(bottom - top),
+                           count, PixelOf(color));
+        return;
+    }
     for (std::int32_t y = top; y < bottom; ++y)
         FillSpan(pixels + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(left), count,
                  color);
+}
+
+// The whole buffer takes the colour, opaque whatever its a: memset where the
+// pixel's four bytes are equal (black), wide stores otherwise.
+inline void ClearPixels(std::uint32_t* pixels, std::int32_t width, std::int32_t height, Color color)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    const auto count = static_cast<std::size_t>(width);
+    WideFill::ClearRows(reinterpret_cast<std::uint8_t*>(pixels), static_cast<std::ptrdiff_t>(count * 4),
+                        static_cast<std::size_t>(height), count, PixelOf(color));
 }
 
 } // namespace Vantorel::Win32

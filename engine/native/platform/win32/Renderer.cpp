@@ -147,8 +147,7 @@ void Renderer::Clear(Color color)
 {
     if (!state->Fit(window))
         return;
-    color.a = 255;
-    state->Fill(PixelRect{0, 0, state->width, state->height}, color);
+    Win32::ClearPixels(state->pixels, state->width, state->height, color);
 }
 
 void Renderer::DrawRect(float x, float y, float width, float height, Color color)
