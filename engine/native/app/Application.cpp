@@ -106,21 +106,17 @@ int Application::Run(const std::filesystem::path& projectFolder)
     ErrorBanner banner;
     std::uint64_t errorsSeen = 0;
 
-    while (window.PumpMessages()) {
+    // The next frame's FRAME goes out just before the present of this one, so
+    // the game computes, and its lines are read, during the present and the
+    // pause instead of after them.
+    const auto sendFrame = [&] {
         // A late frame keeps its FRAME's time: the next delta covers it all.
         const float delta = scriptHost.FrameDue() ? clock.Tick() : 0.0f;
         scriptHost.SetClientSize(window.ClientWidth(), window.ClientHeight());
         scriptHost.SendFrame(delta);
-        // The frame's pause comes while the game computes, and what it sends is
-        // read and parsed meanwhile, so the wait for its end is short after it.
-        if (period == Clock::duration::zero()) {
-            scriptHost.ReadUntil(Clock::now() + kFramePause);
-        } else {
-            deadline += period;
-            if (const Clock::time_point later = Clock::now(); deadline < later)
-                deadline = later;
-            scriptHost.ReadUntil(deadline);
-        }
+    };
+    sendFrame();
+    while (window.PumpMessages()) {
         scriptHost.FinishFrame();
         const Clock::time_point now = Clock::now();
         if (scriptHost.SpeaksSecondLevel()) {
@@ -134,12 +130,23 @@ int Application::Run(const std::filesystem::path& projectFolder)
         renderer.Clear(kBackground);
         renderer.Draw(scriptHost.DrawCommands());
         banner.Draw(renderer, window.ClientWidth(), window.ClientHeight(), now);
+        // Game.Quit: this frame is the last; no FRAME follows it.
+        const bool quitting = scriptHost.QuitRequested();
+        if (!quitting)
+            sendFrame();
         renderer.Present();
         if (std::optional<std::string> title = scriptHost.TakeTitle())
             window.SetTitle(*title);
-        // Game.Quit: this frame is on screen; the rest is as for a close.
-        if (scriptHost.QuitRequested())
+        if (quitting)
             break;
+        if (period == Clock::duration::zero()) {
+            scriptHost.ReadUntil(Clock::now() + kFramePause);
+        } else {
+            deadline += period;
+            if (const Clock::time_point later = Clock::now(); deadline < later)
+                deadline = later;
+            scriptHost.ReadUntil(deadline);
+        }
     }
 
     scriptHost.Shutdown();
