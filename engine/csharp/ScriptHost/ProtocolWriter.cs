@@ -206,22 +206,14 @@ internal sealed class ProtocolWriter : IGameOutput
         if (!textAgreed)
         {
             // Once per run, like the other missing features: a score drawn every frame must not flood the log.
-            if (Interlocked.Exchange(ref textWarned, 1) == 0)
-            {
-                Log(LogLevel.Warn, TextNotSupported);
-            }
-
+            WarnOnce(ref textWarned, TextNotSupported);
             return;
         }
 
         // Written so that NaN fails too.
         if (!(size > 0f && size <= MaxTextSize))
         {
-            if (Interlocked.Exchange(ref textSizeWarned, 1) == 0)
-            {
-                Log(LogLevel.Warn, TextSizeOutOfRange);
-            }
-
+            WarnOnce(ref textSizeWarned, TextSizeOutOfRange);
             return;
         }
 
@@ -342,11 +334,7 @@ internal sealed class ProtocolWriter : IGameOutput
     {
         if (!windowAgreed)
         {
-            if (Interlocked.Exchange(ref titleWarned, 1) == 0)
-            {
-                Log(LogLevel.Warn, TitleNotSupported);
-            }
-
+            WarnOnce(ref titleWarned, TitleNotSupported);
             return;
         }
 
@@ -376,6 +364,15 @@ internal sealed class ProtocolWriter : IGameOutput
         length += at;
     }
 
+    /// <summary>Logs the warning the first time only, from any thread: a call made every frame must not flood the log.</summary>
+    private void WarnOnce(ref int warned, string message)
+    {
+        if (Interlocked.Exchange(ref warned, 1) == 0)
+        {
+            Log(LogLevel.Warn, message);
+        }
+    }
+
     private void FillTranslucent(float x, float y, float width, float height, Color color)
     {
         if (color.A == 0)
@@ -387,11 +384,7 @@ internal sealed class ProtocolWriter : IGameOutput
         if (!alphaAgreed)
         {
             // Once per run: a game drawing a translucent overlay every frame must not flood the log.
-            if (Interlocked.Exchange(ref alphaWarned, 1) == 0)
-            {
-                Log(LogLevel.Warn, AlphaNotSupported);
-            }
-
+            WarnOnce(ref alphaWarned, AlphaNotSupported);
             return;
         }
 
@@ -482,11 +475,7 @@ internal sealed class ProtocolWriter : IGameOutput
         if (!Level.Supports(ProtocolLevel.Quit))
         {
             // Once per run: a game that calls it every frame must not flood the engine's log.
-            if (Interlocked.Exchange(ref quitWarned, 1) == 0)
-            {
-                Log(LogLevel.Warn, QuitNotSupported);
-            }
-
+            WarnOnce(ref quitWarned, QuitNotSupported);
             return;
         }
 
