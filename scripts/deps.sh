@@ -6,12 +6,12 @@
 set -euo pipefail
 mode=${1:-test}
 
-packages=(cmake make g++ pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core)
+packages=(cmake make g++ pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core libstb-dev)
 if [[ $mode == test ]]; then
   packages+=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang-14 libclang-rt-14-dev clang-tidy-14 clang-format-14 cppcheck
-    libx11-dev x11-utils xvfb xdotool imagemagick python3
+    libx11-dev libxtst-dev x11-utils xvfb xdotool imagemagick python3
     g++-mingw-w64-x86-64-posix wine wine64 googletest
     locales fonts-liberation
   )
