@@ -19,6 +19,8 @@
     its wide stores, SDL_FillRect and pixman;
   * FRAME -> END_FRAME round trip seen by the engine's ScriptHostProcess
     against a blocking pipe ping-pong between two processes;
+  * key to screen: an XTest key press to the first pixel of the square the
+    peer draws while the key is held, at N = 0, 1,000 and 10,000;
   * the engine's resident size after 100 and after 10,000 frames.
 
     python3 bench/frames/run.py [build folder] [seconds per run] [runs per figure]
@@ -27,6 +29,7 @@ Needs an X display; when DISPLAY is unset it starts a private Xvfb.
 """
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -42,6 +45,7 @@ ENGINE = BUILD / "vantorel"
 BENCH = BUILD / "bench/frames/vantorel_frame_bench"
 PEER_ROOT = BUILD / "tests/peers/dotnet-root"
 XCLOSE = BUILD / "tests/peers/vantorel_xclose"
+LATENCY = BUILD / "bench/frames/vantorel_key_latency"
 LOVE_GAME = REPO / "bench/frames/love"
 COUNTS = (0, 1000, 10000, 50000)
 
@@ -75,7 +79,7 @@ def wait_for(predicate, timeout):
 class EngineRun:
     """vantorel on a temporary project whose script host is the Bench peer."""
 
-    def __init__(self, count, title):
+    def __init__(self, count, title, engine=None, extra_env=None):
         self.root = Path(tempfile.mkdtemp(prefix="vantorel-bench-"))
         host = self.root / "engine/csharp/ScriptHost/bin/Debug/net8.0/Vantorel.ScriptHost.dll"
         host.parent.mkdir(parents=True)
@@ -88,8 +92,9 @@ class EngineRun:
             ' "mainClass": "Bench", "mainAssembly": "Game.dll" }' % title)
         self.title = title
         self.log = self.root / "peer.log"
-        env = dict(os.environ, DOTNET_ROOT=str(PEER_ROOT), PEER_LOG=str(self.log), PEER_RECT_COUNT=str(count))
-        self.process = subprocess.Popen([str(ENGINE), str(game)], cwd=self.root, env=env,
+        env = dict(os.environ, DOTNET_ROOT=str(PEER_ROOT), PEER_LOG=str(self.log), PEER_RECT_COUNT=str(count),
+                   **(extra_env or {}))
+        self.process = subprocess.Popen([str(engine or ENGINE), str(game)], cwd=self.root, env=env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def records(self, kind):
@@ -135,6 +140,64 @@ def engine_fps(count):
             return None
         count_frames, seconds = frames[0]
         return int(count_frames) / float(seconds)
+    finally:
+        run.close()
+
+
+RECTBENCH = REPO / "samples/RectBench/bin/Release/net8.0/RectBench.dll"
+
+
+def csharp_fps(count, engine=None):
+    """The engine running samples/RectBench (built with -c Release) through the
+    real dotnet and script host, N rectangles a frame: the game's own count of
+    frames per second, which it logs at Shutdown."""
+    if not RECTBENCH.exists():
+        return None
+    root = Path(tempfile.mkdtemp(prefix="vantorel-rectbench-"))
+    title = f"vantorel-rectbench-{count}"
+    (root / "project.json").write_text(
+        '{ "name": "RectBench", "title": "%s", "width": 800, "height": 600, "rectCount": %d,'
+        ' "mainAssembly": "%s", "mainClass": "RectBench.BenchGame" }' % (title, count, RECTBENCH))
+    output = root / "engine.log"
+    try:
+        with open(output, "wb") as sink:
+            # Started in the checkout, where the engine finds the built script host.
+            process = subprocess.Popen([str(engine or ENGINE), str(root)], cwd=REPO, stdout=sink, stderr=sink)
+            try:
+                if not wait_for(lambda: "RectBench draws" in output.read_text(errors="replace"), 60):
+                    return None
+                time.sleep(SECONDS + 1)
+                found = subprocess.run(["xdotool", "search", "--name", "^" + title + "$"], capture_output=True,
+                                       text=True).stdout.split()
+                if found:
+                    subprocess.run([str(XCLOSE), found[0]], timeout=20)
+                process.wait(timeout=20)
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                    process.wait()
+        match = re.search(r"RectBench drew \d+ frames in [\d.]+ s: ([\d.]+) frames per second",
+                          output.read_text(errors="replace"))
+        return float(match.group(1)) if match else None
+    finally:
+        shutil.rmtree(root, True)
+
+
+def key_latency(count, presses=200, engine=None):
+    """Median and 90th percentile, in ms, from an XTest key press to the first
+    screen pixel of the square the peer draws while the key is held."""
+    if not LATENCY.exists():
+        return None
+    run = EngineRun(count, f"vantorel-latency-{count}", engine, {"PEER_KEY_SQUARE": "1"})
+    try:
+        if not wait_for(lambda: run.records("MARK"), 30):
+            return None
+        result = subprocess.run([str(LATENCY), run.window(), str(presses)], capture_output=True, text=True,
+                                timeout=120)
+        words = result.stdout.split()
+        if "median" not in words:
+            return None
+        return float(words[words.index("median") + 1]), float(words[words.index("p90") + 1])
     finally:
         run.close()
 
@@ -201,19 +264,23 @@ def main():
         print("  (in-process+lines: the in-process program taking its rectangles from RECT lines through")
         print("   the engine's line framing and HandleLine, so the parsing cost is apart from the process;")
         print("   limit: the same window cleared by memset and filled by wide stores straight into its")
-        print("   surface, no renderer: what this machine can draw; ratios are medians of per-run ratios)")
+        print("   surface, no renderer: what this machine can draw; C# host: samples/RectBench through the real")
+        print("   dotnet and script host, up to N = 10,000; ratios are medians of per-run ratios)")
         print(f"{'N':>6} {'engine+peer':>12} {'in-process':>11} {'ratio':>6} {'in-process+lines':>17} "
-              f"{'limit':>8} {'engine/limit':>13} {'in-proc/limit':>14} {'LOVE 11.4':>10} {'engine/LOVE':>12}")
+              f"{'limit':>8} {'engine/limit':>13} {'in-proc/limit':>14} {'LOVE 11.4':>10} {'engine/LOVE':>12} "
+              f"{'C# host':>8} {'C#/in-proc':>11}")
         for count in COUNTS:
             # Alternated and repeated, so a busy machine slows all alike;
             # the figures are medians.
-            engines, locals_, parsed, limits, loves = [], [], [], [], []
+            engines, locals_, parsed, limits, loves, hosts = [], [], [], [], [], []
             for _ in range(REPEATS):
                 engines.append(engine_fps(count))
                 locals_.append(bench_value("inprocess", count, SECONDS, key="fps"))
                 parsed.append(bench_value("inprocess-lines", count, SECONDS, key="fps"))
                 limits.append(bench_value("limit", count, SECONDS, key="fps"))
                 loves.append(love_fps(count))
+                if count <= 10000:
+                    hosts.append(csharp_fps(count))
             engine, local, love = median(engines), median(locals_), median(loves)
             local_lines, limit = median(parsed), median(limits)
 
@@ -224,7 +291,8 @@ def main():
             print(f"{count:>6} {show(engine):>12} {show(local):>11} {show(ratio_of(engines, locals_), digits=2):>6} "
                   f"{show(local_lines):>17} {show(limit):>8} {show(ratio_of(engines, limits), digits=2):>13} "
                   f"{show(ratio_of(locals_, limits), digits=2):>14} {show(love):>10} "
-                  f"{show(ratio_of(engines, loves), digits=2):>12}")
+                  f"{show(ratio_of(engines, loves), digits=2):>12} {show(median(hosts)):>8} "
+                  f"{show(ratio_of(hosts, locals_), digits=2):>11}")
 
         print("\nHalf-transparent fills (frames per second; N = 10,000 at alpha 128, 800x600)")
         blended, loves = [], []
@@ -257,6 +325,12 @@ def main():
         pipe_us = float(output[output.index("pipe_median_us") + 1]) if "pipe_median_us" in output else None
         print(f"  engine {show(engine_us, ' us', 2)}, blocking pipe ping-pong {show(pipe_us, ' us', 2)}, "
               f"ratio {show(engine_us / pipe_us if engine_us and pipe_us else None, digits=2)}")
+
+        print("\nKey to screen (ms from an XTest key press to the first pixel of what the game draws for it;")
+        print("  800x600, presses at random phases of the frame, median and 90th percentile of 200)")
+        for count in (0, 1000, 10000):
+            figures = key_latency(count)
+            print(f"  N = {count:>6}: " + ("n/a" if not figures else f"median {figures[0]:.2f} ms, p90 {figures[1]:.2f} ms"))
 
         print("\nMemory (engine resident size, N = 1000)")
         sizes = memory()

@@ -19,6 +19,9 @@ public sealed class BenchGame : Game
     private Color[] colors = System.Array.Empty<Color>();
     private long frame;
 
+    // Timed from the tenth frame on, so start-up and the JIT stay out of the rate.
+    private readonly System.Diagnostics.Stopwatch timer = new();
+
     /// <summary>The number of rectangles drawn per frame.</summary>
     public int RectCount => x.Length;
 
@@ -56,9 +59,25 @@ public sealed class BenchGame : Game
     {
         float shift = frame % 40;
         frame++;
+        if (frame == 10)
+        {
+            timer.Start();
+        }
+
         for (int i = 0; i < x.Length; i++)
         {
             Graphics.FillRect(x[i] + shift, y[i] + shift, width[i], height[i], colors[i]);
+        }
+    }
+
+    /// <inheritdoc/>
+    protected override void Shutdown()
+    {
+        if (frame > 10)
+        {
+            double seconds = timer.Elapsed.TotalSeconds;
+            Log.Info(System.FormattableString.Invariant(
+                $"RectBench drew {frame - 10} frames in {seconds:F3} s: {(frame - 10) / seconds:F1} frames per second."));
         }
     }
 }

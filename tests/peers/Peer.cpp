@@ -26,8 +26,10 @@
 //                lines, lines split at random points, delays around the
 //                frame limit, bursts, pauses in reading; then as Normal
 //   Bench        the reference scene of PEER_RECT_COUNT rectangles per frame;
-//                records MARK|100 and MARK|10000 as it answers those frames
-//                and, at SHUTDOWN, FRAMES|frames after the first|seconds
+//                records MARK|100, MARK|10000 and MARK|100000 as it answers
+//                those frames and, at SHUTDOWN, FRAMES|frames after the
+//                first|seconds; PEER_KEY_SQUARE=1 adds a white 48x48 square at
+//                the top left while the FRAME names a key
 //   Stuck        as Normal for PEER_FRAMES frames (default 3); the next FRAME
 //                gets "LOG|Info|entering the loop" at once, then, after
 //                PEER_DELAY_MS (default 2500), its answer; then as Normal
@@ -487,7 +489,7 @@ class Frames {
     std::chrono::steady_clock::time_point First() const { return firstFrame; }
 
     // Answers the next FRAME, and ends the peer where its behaviour says so.
-    void Answer(int delayMs, bool quitAgreed)
+    void Answer(int delayMs, bool quitAgreed, bool keysHeld)
     {
         ++frames;
         answer.clear();
@@ -502,9 +504,11 @@ class Frames {
         if (bench) {
             if (frames == 1)
                 firstFrame = std::chrono::steady_clock::now();
-            if (frames == 100 || frames == 10000)
+            if (frames == 100 || frames == 10000 || frames == 100000)
                 Record("MARK|" + std::to_string(frames));
             answer += sceneFrames[static_cast<std::size_t>(frames % 40)];
+            if (keySquare && keysHeld)
+                answer += "RECT|0|0|48|48|255|255|255\n";
         }
         answer += rects;
         answer += extraLines;
@@ -546,6 +550,7 @@ class Frames {
     const std::string rects;
     const std::string extraLines = ExtraLines();
     const bool bench;
+    const bool keySquare = EnvInt("PEER_KEY_SQUARE", 0) == 1;
     const int frameLimit;
     const int repeat;
     std::vector<std::string> sceneFrames;
@@ -635,7 +640,9 @@ int PeerSystem::RunPeer(const std::vector<std::string>& arguments,
             if (behaviour == "StopReading")
                 StopReading();
         } else if (frame) {
-            frames.Answer(delayMs, quitAgreed);
+            // "FRAME|<delta>|<keys>": anything after the second bar is a key held.
+            const std::size_t keys = line.find('|', 6);
+            frames.Answer(delayMs, quitAgreed, keys != std::string::npos && keys + 1 < line.size());
         } else if (line == "SHUTDOWN") {
             if (behaviour == "NeverReady")
                 continue;

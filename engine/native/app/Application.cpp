@@ -110,6 +110,10 @@ int Application::Run(const std::filesystem::path& projectFolder)
     // the game computes, and its lines are read, during the present and the
     // pause instead of after them.
     const auto sendFrame = [&] {
+        // The keys and pointer as they are now, not as they were before the
+        // draw: a press during the draw reaches the game a frame sooner. A
+        // close seen here ends the loop at its next test.
+        static_cast<void>(window.PumpMessages());
         // A late frame keeps its FRAME's time: the next delta covers it all.
         const float delta = scriptHost.FrameDue() ? clock.Tick() : 0.0f;
         scriptHost.SetClientSize(window.ClientWidth(), window.ClientHeight());
