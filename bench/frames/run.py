@@ -21,9 +21,12 @@
     against a blocking pipe ping-pong between two processes;
   * key to screen: an XTest key press to the first pixel of the square the
     peer draws while the key is held, at N = 0, 1,000 and 10,000;
-  * the engine's resident size after 100 and after 10,000 frames.
+  * the engine's resident size after 100, 10,000 and 100,000 frames.
 
     python3 bench/frames/run.py [build folder] [seconds per run] [runs per figure]
+
+The C# host column needs samples/RectBench built with
+`dotnet build samples/RectBench -c Release`; without it the column says n/a.
 
 Needs an X display; when DISPLAY is unset it starts a private Xvfb.
 """
@@ -232,13 +235,12 @@ def love_fps(count, mode="opaque"):
 def memory():
     run = EngineRun(1000, "vantorel-bench-memory")
     try:
-        if not wait_for(lambda: ["100"] in run.records("MARK"), 60):
-            return None
-        after_100 = run.resident_kib()
-        if not wait_for(lambda: ["10000"] in run.records("MARK"), 300):
-            return None
-        after_10000 = run.resident_kib()
-        return after_100, after_10000
+        sizes = []
+        for mark, timeout in (("100", 60), ("10000", 300), ("100000", 900)):
+            if not wait_for(lambda: [mark] in run.records("MARK"), timeout):
+                return None
+            sizes.append(run.resident_kib())
+        return sizes
     finally:
         run.close()
 
@@ -336,7 +338,7 @@ def main():
         sizes = memory()
         if sizes:
             print(f"  after 100 frames {sizes[0]} KiB, after 10,000 frames {sizes[1]} KiB, "
-                  f"growth {sizes[1] - sizes[0]} KiB")
+                  f"after 100,000 frames {sizes[2]} KiB, growth from 10,000 on {sizes[2] - sizes[1]} KiB")
         else:
             print("  n/a")
     finally:
