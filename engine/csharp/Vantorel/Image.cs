@@ -1,5 +1,6 @@
 using System;
 using System.Collections.Concurrent;
+using System.Linq;
 using System.Threading;
 
 namespace Vantorel;
@@ -36,7 +37,7 @@ public sealed class Image : IDisposable
 
     private int disposed;
 
-    private Image(int id, string path, int width, int height)
+    internal Image(int id, string path, int width, int height)
     {
         Id = id;
         Path = path;
@@ -124,12 +125,10 @@ public sealed class Image : IDisposable
     /// <summary>Frees every image still loaded whose id is in <paramref name="first"/> to <paramref name="last"/>; a reload frees the old game's this way.</summary>
     internal static void FreeLoaded(long first, long last)
     {
-        foreach ((int id, Image image) in Loaded)
+        // In id order, so the lines come out the same in every run.
+        foreach (Image image in Loaded.Values.Where(image => image.Id >= first && image.Id <= last).OrderBy(image => image.Id))
         {
-            if (id >= first && id <= last)
-            {
-                image.Dispose();
-            }
+            image.Dispose();
         }
     }
 
