@@ -522,4 +522,43 @@ public sealed class ImageHostTests
             new[] { "LOG|Info|shutdown v1", "LOG|Info|start v2", "<reloaded>", "IMAGE|4|v2 constructor.png", "IMAGE_FREE|1", "IMAGE_FREE|3", "RECT|2|0|1|1|255|255|255", "IMAGE|5|v2.png", "SPRITE|5|0|0|6|6|0|0|6|6|255|255|255|255" },
             swap.Select(line => line.StartsWith("LOG|Info|Reloaded", StringComparison.Ordinal) ? "<reloaded>" : line));
     }
+
+    [Fact]
+    public void SpriteGameDrawsEverythingFromItsSheet()
+    {
+        string folder = Path.Combine(TestPaths.SamplesFolder, "SpriteGame");
+        using HostProcess host = HostProcess.StartWithEnvironment(
+            new Dictionary<string, string?> { ["VANTOREL_PROTOCOL"] = "2:image,text" },
+            folder,
+            Path.Combine(folder, "bin", "Debug", "net8.0", "SpriteGame.dll"),
+            "SpriteGame.MainGame");
+        host.ReadUntil("READY");
+        host.Send("START");
+        Assert.Equal(
+            new[] { "LOG|Info|SpriteGame started: the sheet is 64x32; walk with the arrow keys or WASD.", "IMAGE|1|sheet.png" },
+            host.ReadUntil("STARTED"));
+
+        List<string> first = host.Frame("0.05", "");
+        Assert.All(first, line => Assert.Matches("^(SPRITE\\|1\\||TEXT\\|)", line));
+        // 14 rows of 20 grass tiles, 20 bricks, then the coin, the ghost, the shadow, the walker, 3 clouds, the icon.
+        Assert.Equal(20 * 14 + 20 + 8, first.Count(line => line.StartsWith("SPRITE|", StringComparison.Ordinal)));
+        Assert.Equal("SPRITE|1|0|16|16|16|0|0|32|32|255|255|255|255", first[0]);
+        Assert.Equal("SPRITE|1|16|16|16|16|608|448|32|32|255|255|255|255", first[299]);
+        Assert.Equal(
+            new[]
+            {
+                "SPRITE|1|0|0|16|16|296|216|48|48|140|200|255|128",
+                "SPRITE|1|0|0|16|16|302|224|48|48|0|0|0|96",
+                "SPRITE|1|0|0|16|16|296|216|48|48|255|255|255|255",
+            },
+            first.Skip(301).Take(3));
+        Assert.Equal("SPRITE|1|32|16|16|16|8|408|32|32|128|128|128|255", first.Last(line => line.StartsWith("SPRITE|", StringComparison.Ordinal)));
+
+        // Walking right: 18 pixels a tenth of a second, the second frame of the walk from 0.125 s on.
+        string Walker(List<string> frame) => frame.Where(line => line.StartsWith("SPRITE|", StringComparison.Ordinal)).ElementAt(303);
+        Assert.Equal("SPRITE|1|0|0|16|16|314|216|48|48|255|255|255|255", Walker(host.Frame("0.1", "39")));
+        Assert.Equal("SPRITE|1|16|0|16|16|332|216|48|48|255|255|255|255", Walker(host.Frame("0.1", "68")));
+        host.Send("SHUTDOWN");
+        Assert.Equal(new[] { "LOG|Info|SpriteGame finished with 0 coins." }, host.ReadToEnd());
+    }
 }
