@@ -131,7 +131,7 @@ public sealed class MainGame : Game
         // The score: a coin icon, grey until the first coin, and the count.
         Graphics.DrawImage(sheet, 2 * Cell, Cell, Cell, Cell, 8, wallY - 40, 32, 32, score == 0 ? GreyTint : Color.White);
         Graphics.DrawText($"x {score}", 46, wallY - 36, 24, Color.White);
-        Graphics.DrawText("Arrows or WASD: walk and collect the coins", 8, wallY + 6, 20, Color.White);
+        Graphics.DrawText("Arrows or WASD to walk", 8, wallY + 6, 20, Color.White);
     }
 
     private static float Axis(Key negative, Key negativeAlt, Key positive, Key positiveAlt)
