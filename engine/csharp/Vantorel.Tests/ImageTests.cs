@@ -524,6 +524,22 @@ public sealed class ImageHostTests
     }
 
     [Fact]
+    public void ABuildThatFailsToStartHasItsImagesFreedAndTheOldBuildKeepsItsOwn()
+    {
+        const string Members = "private Image sheet;";
+        const string Update = "sheet ??= Image.Load(\"v1.png\"); Graphics.DrawImage(sheet, 0, 0);";
+        using var run = ReloadRun.Start(GameBuilds.Game(1, members: Members, update: Update), new Dictionary<string, string?> { ["VANTOREL_PROTOCOL"] = "2:image" });
+        Assert.Equal(new[] { "RECT|1|0|1|1|255|255|255", "IMAGE|1|v1.png" }, run.Host.Frame());
+
+        run.Write(GameBuilds.Game(2, constructor: "Image.Load(\"v2.png\");", start: "Image.Load(\"v2 start.png\"); throw new InvalidOperationException(\"start v2 failed\");"));
+        List<string> swap = run.FramesUntil(line => line.StartsWith("ERROR|Reload of ReloadGame failed", StringComparison.Ordinal))[^1];
+        // The old build starts again as a new instance, which loads its image anew; its first one stays loaded.
+        Assert.Equal(
+            new[] { "IMAGE|2|v2.png", "IMAGE|3|v2 start.png", "IMAGE_FREE|2", "IMAGE_FREE|3", "RECT|1|0|1|1|255|255|255", "IMAGE|4|v1.png" },
+            swap.Where(line => !line.StartsWith("LOG|", StringComparison.Ordinal) && !line.StartsWith("ERROR|", StringComparison.Ordinal)));
+    }
+
+    [Fact]
     public void SpriteGameDrawsEverythingFromItsSheet()
     {
         string folder = Path.Combine(TestPaths.SamplesFolder, "SpriteGame");
