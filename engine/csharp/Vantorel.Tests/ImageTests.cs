@@ -548,7 +548,8 @@ public sealed class ImageHostTests
             folder,
             Path.Combine(folder, "bin", "Debug", "net8.0", "SpriteGame.dll"),
             "SpriteGame.MainGame");
-        host.ReadUntil("READY");
+        // Named in the host's own order, after text.
+        Assert.Equal(new[] { "PROTOCOL|2|text,image" }, host.ReadUntil("READY"));
         host.Send("START");
         Assert.Equal(
             new[] { "LOG|Info|SpriteGame started: the sheet is 64x32; walk with the arrow keys or WASD.", "IMAGE|1|sheet.png" },
