@@ -260,9 +260,12 @@ internal sealed class HostSession
 
         MainClass main = build.Main;
         string name = main.GameName;
+        // Images up to here are the old game's; the new one's constructor may load its own.
+        long oldImages = Image.LastId;
         if (!GameLoader.TryCreate(main, out Game? fresh, out string error))
         {
             build.Discard();
+            Image.FreeLoaded(oldImages + 1, Image.LastId);
             writer.WriteError(ReloadWatcher.Failed(name, error));
             return;
         }
@@ -283,14 +286,21 @@ internal sealed class HostSession
         if (!TryStart(state, out string failure))
         {
             writer.WriteError(ReloadWatcher.Failed(name, failure));
+            long failedImages = Image.LastId;
             if (TryRestart(oldType, oldContext, state))
             {
+                // The dropped build's images go; the old build's stay, since its statics may still hold them.
+                Image.FreeLoaded(oldImages + 1, failedImages);
                 build.Discard();
                 return;
             }
+
+            Image.FreeLoaded(1, oldImages);
         }
         else
         {
+            // The old game is gone for good: its images would only pile up in the engine.
+            Image.FreeLoaded(1, oldImages);
             double milliseconds = Stopwatch.GetElapsedTime(build.StableAt).TotalMilliseconds;
             writer.Log(LogLevel.Info, $"Reloaded {name} in {Math.Round(milliseconds).ToString(CultureInfo.InvariantCulture)} ms.");
         }

@@ -60,7 +60,7 @@ internal static class Program
             writer.WriteToken(System.Text.Encoding.ASCII.GetBytes(answer));
         }
 
-        writer.WriteToken("READY"u8);
+        writer.WriteReady();
         if (!writer.Flush())
         {
             return 0;

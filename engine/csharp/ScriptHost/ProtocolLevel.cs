@@ -31,8 +31,11 @@ internal sealed class ProtocolLevel
     /// </summary>
     public const string Text = "text";
 
+    /// <summary>The host may send IMAGE, IMAGE_FREE and SPRITE lines: image files loaded once by the engine, then drawn by id.</summary>
+    public const string Image = "image";
+
     /// <summary>Every feature this host knows, in the order it names them in its answer.</summary>
-    private static readonly string[] Known = [Quit, Input, Alpha, Window, Text];
+    private static readonly string[] Known = [Quit, Input, Alpha, Window, Text, Image];
 
     private readonly string[] agreed;
 

@@ -12,7 +12,7 @@ namespace Vantorel.ScriptHost;
 /// <summary>
 /// Everything the script host says to the engine goes through here: lines are formatted straight
 /// into byte buffers that go out in a single write at each flush (once per frame).
-/// Game output (rectangles, text, log lines) arrives through <see cref="IGameOutput"/>.
+/// Game output (rectangles, text, images, log lines) arrives through <see cref="IGameOutput"/>.
 /// </summary>
 /// <remarks>
 /// The thread that created the writer (the host's main thread, which runs every game hook) writes
@@ -39,6 +39,9 @@ internal sealed class ProtocolWriter : IGameOutput
     // "TEXT|", three floats, four bytes and seven more bars: everything before the text.
     private const int MaxTextHeaderLength = 5 + 3 * MaxFloatLength + 4 * 3 + 7;
 
+    // "SPRITE|", the id, eight floats, four bytes, twelve more bars and the line feed.
+    private const int MaxSpriteLineLength = 7 + 10 + 8 * MaxFloatLength + 4 * 3 + 12 + 1;
+
     // The largest line height the engine draws text at.
     internal const float MaxTextSize = 1024f;
 
@@ -60,6 +63,14 @@ internal sealed class ProtocolWriter : IGameOutput
     internal const string TextNotSupported = "Drawing text needs an engine that offers it; DrawText draws nothing here.";
 
     internal const string TextSizeOutOfRange = "DrawText size must be more than 0 and at most 1024; text at other sizes is not drawn.";
+
+    internal const string ImageNotSupported = "Drawing images needs an engine that offers them; DrawImage draws nothing here.";
+
+    internal const string NoImage = "DrawImage was given no image (null); nothing is drawn.";
+
+    internal const string ImageDisposed = "DrawImage was given an image that was disposed; nothing is drawn.";
+
+    internal const string ImageNotFinite = "DrawImage was given a position or size that is NaN or infinite; such images are not drawn.";
 
     private readonly Stream output;
 
@@ -92,6 +103,18 @@ internal sealed class ProtocolWriter : IGameOutput
     private int titleWarned;
     private int textWarned;
     private int textSizeWarned;
+    private bool imageAgreed;
+    private int imageWarned;
+    private int noImageWarned;
+    private int imageDisposedWarned;
+    private int imageNotFiniteWarned;
+
+    // IMAGE and IMAGE_FREE (a null path) lines waiting to go out: loads from before READY (a game's
+    // constructor) and from other threads. Each goes out before the next sprite the main thread draws.
+    private readonly ConcurrentQueue<(int Id, string? Path)> imageCommands = new();
+
+    // Set once READY is written: before it, the engine takes no line of a feature.
+    private volatile bool readySent;
 
     // The title the game set last, waiting for the end of the frame; null when there is none.
     private string? pendingTitle;
@@ -115,6 +138,7 @@ internal sealed class ProtocolWriter : IGameOutput
             alphaAgreed = value.Supports(ProtocolLevel.Alpha);
             windowAgreed = value.Supports(ProtocolLevel.Window);
             textAgreed = value.Supports(ProtocolLevel.Text);
+            imageAgreed = value.Supports(ProtocolLevel.Image);
         }
     }
 
@@ -141,6 +165,13 @@ internal sealed class ProtocolWriter : IGameOutput
         token.CopyTo(span);
         span[token.Length] = (byte)'\n';
         length += token.Length + 1;
+    }
+
+    /// <summary>Writes READY: from here on the engine takes the lines of the agreed features, so loads waiting for it go out next.</summary>
+    public void WriteReady()
+    {
+        WriteToken("READY"u8);
+        readySent = true;
     }
 
     /// <summary>Writes an ERROR line, from any thread; line breaks in the message become spaces so that it stays one line.</summary>
@@ -362,6 +393,183 @@ internal sealed class ProtocolWriter : IGameOutput
         at += encoded;
         span[at++] = (byte)'\n';
         length += at;
+    }
+
+    /// <summary>Image.Load, from any thread: an IMAGE line, in order before any sprite of it.</summary>
+    public void LoadImage(int id, string path)
+    {
+        if (!imageAgreed)
+        {
+            WarnOnce(ref imageWarned, ImageNotSupported);
+            return;
+        }
+
+        WriteImageCommand(id, path);
+    }
+
+    /// <summary>Image.Dispose, from any thread: an IMAGE_FREE line.</summary>
+    public void FreeImage(int id)
+    {
+        if (imageAgreed)
+        {
+            WriteImageCommand(id, null);
+        }
+    }
+
+    /// <summary>
+    /// Graphics.DrawImage: one SPRITE line, or nothing for an image or numbers that cannot draw
+    /// anything (the mistakes among them warned about once per run).
+    /// </summary>
+    public void DrawImage(Image? image, float sourceX, float sourceY, float sourceWidth, float sourceHeight, float x, float y, float width, float height, Color tint)
+    {
+        if (tint.A == 0)
+        {
+            return;
+        }
+
+        if (!imageAgreed)
+        {
+            WarnOnce(ref imageWarned, ImageNotSupported);
+            return;
+        }
+
+        if (image is null)
+        {
+            WarnOnce(ref noImageWarned, NoImage);
+            return;
+        }
+
+        if (image.IsDisposed)
+        {
+            WarnOnce(ref imageDisposedWarned, ImageDisposed);
+            return;
+        }
+
+        if (image.Width == 0)
+        {
+            // Its file could not be read; the engine (or Image.Load) said so once already.
+            return;
+        }
+
+        // A finite number times 0 is 0 (or -0); NaN and the infinities give NaN, which no sum of them can hide.
+        if (sourceX * 0 + sourceY * 0 + sourceWidth * 0 + sourceHeight * 0 + x * 0 + y * 0 + width * 0 + height * 0 != 0)
+        {
+            WarnOnce(ref imageNotFiniteWarned, ImageNotFinite);
+            return;
+        }
+
+        // Written so that NaN fails too; an empty rectangle (a bar shrunk to nothing) is no mistake.
+        if (!(sourceWidth > 0 && sourceHeight > 0 && width > 0 && height > 0))
+        {
+            return;
+        }
+
+        if (Thread.CurrentThread != owner)
+        {
+            QueueSprite(image, sourceX, sourceY, sourceWidth, sourceHeight, x, y, width, height, tint);
+            return;
+        }
+
+        // Before READY there is no frame to draw into.
+        if (!readySent)
+        {
+            return;
+        }
+
+        if (!imageCommands.IsEmpty)
+        {
+            WriteImageCommands();
+        }
+
+        WriteSprite(image.Id, sourceX, sourceY, sourceWidth, sourceHeight, x, y, width, height, tint);
+    }
+
+    private void WriteSprite(int id, float sourceX, float sourceY, float sourceWidth, float sourceHeight, float x, float y, float width, float height, Color tint)
+    {
+        ref byte line = ref MemoryMarshal.GetReference(Reserve(MaxSpriteLineLength));
+        "SPRITE|"u8.CopyTo(MemoryMarshal.CreateSpan(ref line, 7));
+        int at = 7;
+        at += WriteId(id, ref Unsafe.Add(ref line, at));
+        Unsafe.Add(ref line, at++) = (byte)'|';
+        at += WriteFloat(sourceX, ref Unsafe.Add(ref line, at));
+        Unsafe.Add(ref line, at++) = (byte)'|';
+        at += WriteFloat(sourceY, ref Unsafe.Add(ref line, at));
+        Unsafe.Add(ref line, at++) = (byte)'|';
+        at += WriteFloat(sourceWidth, ref Unsafe.Add(ref line, at));
+        Unsafe.Add(ref line, at++) = (byte)'|';
+        at += WriteFloat(sourceHeight, ref Unsafe.Add(ref line, at));
+        Unsafe.Add(ref line, at++) = (byte)'|';
+        at += WriteFloat(x, ref Unsafe.Add(ref line, at));
+        Unsafe.Add(ref line, at++) = (byte)'|';
+        at += WriteFloat(y, ref Unsafe.Add(ref line, at));
+        Unsafe.Add(ref line, at++) = (byte)'|';
+        at += WriteFloat(width, ref Unsafe.Add(ref line, at));
+        Unsafe.Add(ref line, at++) = (byte)'|';
+        at += WriteFloat(height, ref Unsafe.Add(ref line, at));
+        Unsafe.Add(ref line, at++) = (byte)'|';
+        at += WriteByte(tint.R, ref Unsafe.Add(ref line, at));
+        Unsafe.Add(ref line, at++) = (byte)'|';
+        at += WriteByte(tint.G, ref Unsafe.Add(ref line, at));
+        Unsafe.Add(ref line, at++) = (byte)'|';
+        at += WriteByte(tint.B, ref Unsafe.Add(ref line, at));
+        Unsafe.Add(ref line, at++) = (byte)'|';
+        at += WriteByte(tint.A, ref Unsafe.Add(ref line, at));
+        Unsafe.Add(ref line, at++) = (byte)'\n';
+        length += at;
+    }
+
+    /// <summary>An IMAGE (with a path) or IMAGE_FREE line: written now on the main thread after READY, else queued for the next chance.</summary>
+    private void WriteImageCommand(int id, string? path)
+    {
+        if (Thread.CurrentThread != owner || !readySent)
+        {
+            imageCommands.Enqueue((id, path));
+            return;
+        }
+
+        // Whatever waited goes first, so a free never overtakes its load.
+        WriteImageCommands();
+        WriteImageLine(id, path);
+    }
+
+    /// <summary>Writes the queued IMAGE and IMAGE_FREE lines. Main thread, after READY.</summary>
+    private void WriteImageCommands()
+    {
+        while (imageCommands.TryDequeue(out (int Id, string? Path) command))
+        {
+            WriteImageLine(command.Id, command.Path);
+        }
+    }
+
+    private void WriteImageLine(int id, string? path)
+    {
+        ReadOnlySpan<byte> prefix = path is null ? "IMAGE_FREE|"u8 : "IMAGE|"u8;
+        int most = prefix.Length + 10 + (path is null ? 0 : 1 + Encoding.UTF8.GetMaxByteCount(path.Length)) + 1;
+        Span<byte> span = Reserve(most);
+        prefix.CopyTo(span);
+        int at = prefix.Length;
+        at += WriteId(id, ref span[at]);
+        if (path is not null)
+        {
+            span[at++] = (byte)'|';
+            // Image.Load sends no path with a line break in it.
+            at += Encoding.UTF8.GetBytes(path, span[at..]);
+        }
+
+        span[at++] = (byte)'\n';
+        length += at;
+    }
+
+    /// <summary>Decimal digits of an id (1 to 2147483647), into at least ten bytes.</summary>
+    private static int WriteId(int id, ref byte destination)
+    {
+        if ((uint)id < 100_000)
+        {
+            return WriteSmall((uint)id, ref destination);
+        }
+
+        id.TryFormat(MemoryMarshal.CreateSpan(ref destination, 10), out int written, default, CultureInfo.InvariantCulture);
+        return written;
     }
 
     /// <summary>Logs the warning the first time only, from any thread: a call made every frame must not flood the log.</summary>
@@ -654,11 +862,20 @@ internal sealed class ProtocolWriter : IGameOutput
     private void QueueText(string text, float x, float y, float size, Color color) =>
         foreign.Enqueue(writer => writer.DrawText(text, x, y, size, color));
 
+    private void QueueSprite(Image image, float sourceX, float sourceY, float sourceWidth, float sourceHeight, float x, float y, float width, float height, Color tint) =>
+        foreign.Enqueue(writer => writer.DrawImage(image, sourceX, sourceY, sourceWidth, sourceHeight, x, y, width, height, tint));
+
     private void DrainForeign()
     {
         if (Thread.CurrentThread != owner)
         {
             return;
+        }
+
+        // Loads first: a thread that loads an image and then draws it queued both in that order.
+        if (readySent)
+        {
+            WriteImageCommands();
         }
 
         while (foreign.TryDequeue(out Action<ProtocolWriter>? write))

@@ -12,7 +12,7 @@ internal enum LogLevel
 
 /// <summary>
 /// Where <see cref="Graphics"/> and <see cref="Log"/> send their output. The script host installs
-/// the protocol writer here; outside it, rectangles and text are dropped and log lines go to the console.
+/// the protocol writer here; outside it, rectangles, text and images are dropped and log lines go to the console.
 /// </summary>
 internal interface IGameOutput
 {
@@ -28,6 +28,23 @@ internal interface IGameOutput
 
     /// <summary>Asks the engine to show a new window title (already cleaned by <see cref="Window"/>) after the current frame.</summary>
     void SetTitle(string title);
+
+    // Images, by default dropped (an output with nowhere to load them); an image keeps the size its header gave.
+
+    /// <summary>Asks the engine to load the image file at <paramref name="path"/> (no line break in it) as image <paramref name="id"/>; any thread.</summary>
+    void LoadImage(int id, string path)
+    {
+    }
+
+    /// <summary>Asks the engine to free image <paramref name="id"/>; any thread.</summary>
+    void FreeImage(int id)
+    {
+    }
+
+    /// <summary>Draws the source rectangle of <paramref name="image"/> (null, disposed or unreadable draws nothing) into the destination, tinted.</summary>
+    void DrawImage(Image? image, float sourceX, float sourceY, float sourceWidth, float sourceHeight, float x, float y, float width, float height, Color tint)
+    {
+    }
 }
 
 internal static class GameOutput

@@ -2,7 +2,7 @@ namespace Vantorel;
 
 /// <summary>
 /// Drawing for the current frame. The engine clears the window before each frame and then draws
-/// the rectangles and the text in the order they were drawn, so later ones cover earlier ones.
+/// the rectangles, the text and the images in the order they were drawn, so later ones cover earlier ones.
 /// </summary>
 public static class Graphics
 {
@@ -74,4 +74,80 @@ public static class Graphics
     /// </example>
     public static TextSize MeasureText(string text, float size) =>
         FontAdvances.Current.Measure(text, size);
+
+    /// <summary>Draws a whole image at its own size, its top-left corner at (<paramref name="x"/>, <paramref name="y"/>).</summary>
+    /// <param name="image">An image from <see cref="Image.Load"/>. Null or a disposed image draws nothing (one warning for the run).</param>
+    /// <param name="x">The left edge, in window pixels.</param>
+    /// <param name="y">The top edge, in window pixels (y grows downwards).</param>
+    /// <param name="tint">Multiplies every pixel, alpha included: white (the default) leaves the image as it is,
+    /// <c>Color.White.WithAlpha(128)</c> draws it half-transparent, <c>Color.Red</c> keeps only its red.</param>
+    /// <remarks>
+    /// The image's transparent pixels show what is below. An image whose file could not be read
+    /// (its size is 0 by 0) draws nothing; the engine said why when it was loaded. So does an
+    /// engine that cannot draw images, with one warning for the run.
+    /// </remarks>
+    /// <example>
+    /// <code>
+    /// Image ship = Image.Load("ship.png");   // once, in Start
+    /// Graphics.DrawImage(ship, shipX, shipY); // every frame
+    /// Graphics.DrawImage(ship, shipX + 4, shipY + 4, new Color(0, 0, 0, 96)); // its shadow
+    /// </code>
+    /// </example>
+    public static void DrawImage(Image image, float x, float y, Color? tint = null)
+    {
+        float width = image?.Width ?? 0;
+        float height = image?.Height ?? 0;
+        GameOutput.Current.DrawImage(image, 0, 0, width, height, x, y, width, height, tint ?? Color.White);
+    }
+
+    /// <summary>Draws a whole image scaled to <paramref name="width"/> by <paramref name="height"/> pixels (nearest neighbour: pixel art stays crisp).</summary>
+    /// <param name="image">An image from <see cref="Image.Load"/>. Null or a disposed image draws nothing (one warning for the run).</param>
+    /// <param name="x">The left edge, in window pixels.</param>
+    /// <param name="y">The top edge, in window pixels (y grows downwards).</param>
+    /// <param name="width">The width drawn, in pixels; 0 or less draws nothing.</param>
+    /// <param name="height">The height drawn, in pixels; 0 or less draws nothing.</param>
+    /// <param name="tint">Multiplies every pixel, alpha included; white (the default) leaves the image as it is.</param>
+    /// <remarks>
+    /// The image covers exactly the pixels <see cref="FillRect"/> would with the same numbers. A
+    /// position or size that is NaN or infinite draws nothing, with one warning for the run.
+    /// </remarks>
+    /// <example>
+    /// <code>
+    /// // A 16 by 16 tile, four times as large.
+    /// Graphics.DrawImage(tile, 0, 0, 64, 64);
+    /// </code>
+    /// </example>
+    public static void DrawImage(Image image, float x, float y, float width, float height, Color? tint = null) =>
+        GameOutput.Current.DrawImage(image, 0, 0, image?.Width ?? 0, image?.Height ?? 0, x, y, width, height, tint ?? Color.White);
+
+    /// <summary>
+    /// Draws one part of an image (a cell of a sprite sheet, say) into a rectangle of the window,
+    /// scaled to it nearest-neighbour.
+    /// </summary>
+    /// <param name="image">An image from <see cref="Image.Load"/>. Null or a disposed image draws nothing (one warning for the run).</param>
+    /// <param name="sourceX">The left edge of the part, in the image's pixels from its left.</param>
+    /// <param name="sourceY">The top edge of the part, in the image's pixels from its top.</param>
+    /// <param name="sourceWidth">The width of the part in the image's pixels; 0 or less draws nothing.</param>
+    /// <param name="sourceHeight">The height of the part in the image's pixels; 0 or less draws nothing.</param>
+    /// <param name="x">The left edge drawn to, in window pixels.</param>
+    /// <param name="y">The top edge drawn to, in window pixels (y grows downwards).</param>
+    /// <param name="width">The width drawn, in pixels; 0 or less draws nothing.</param>
+    /// <param name="height">The height drawn, in pixels; 0 or less draws nothing.</param>
+    /// <param name="tint">Multiplies every pixel, alpha included; white (the default) leaves the image as it is.</param>
+    /// <remarks>
+    /// Where the part reaches past the image's edges, nothing is drawn and what is below shows. A
+    /// number that is NaN or infinite draws nothing, with one warning for the run.
+    /// </remarks>
+    /// <example>
+    /// <code>
+    /// // A sheet of 32 by 32 cells in a row: cell `frame`, drawn twice as large.
+    /// int frame = (int)(time * 8) % 4;
+    /// Graphics.DrawImage(sheet, frame * 32, 0, 32, 32, playerX, playerY, 64, 64);
+    /// // The same cell, red and half-transparent.
+    /// Graphics.DrawImage(sheet, frame * 32, 0, 32, 32, ghostX, ghostY, 64, 64, Color.Red.WithAlpha(128));
+    /// </code>
+    /// </example>
+    public static void DrawImage(Image image, float sourceX, float sourceY, float sourceWidth, float sourceHeight,
+        float x, float y, float width, float height, Color? tint = null) =>
+        GameOutput.Current.DrawImage(image, sourceX, sourceY, sourceWidth, sourceHeight, x, y, width, height, tint ?? Color.White);
 }
