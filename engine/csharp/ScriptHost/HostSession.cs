@@ -56,6 +56,8 @@ internal sealed class HostSession
     /// <returns>True after SHUTDOWN, false when the engine went away.</returns>
     public bool Run()
     {
+        // READY is out: the sounds the game loaded in its constructor go with the first answer.
+        writer.Sounds.Open();
         while (reader.TryReadLine(out ReadOnlySpan<byte> line))
         {
             if (reader.LastLineTooLong)
@@ -260,8 +262,11 @@ internal sealed class HostSession
 
         MainClass main = build.Main;
         string name = main.GameName;
+        // Sounds from here on are the new build's (ids count up): the old game's are the ones below.
+        long firstNewSound = writer.Sounds.NextId;
         if (!GameLoader.TryCreate(main, out Game? fresh, out string error))
         {
+            writer.Sounds.FreeLoaded(firstNewSound, long.MaxValue);
             build.Discard();
             writer.WriteError(ReloadWatcher.Failed(name, error));
             return;
@@ -277,13 +282,15 @@ internal sealed class HostSession
 
         // The old game's own error, if it has one, is its own line: the new build goes in all the same.
         RunHook(Hook.Shutdown);
+        // The old game's sounds go with it: a loop it left playing would play on for good, and nothing could free it.
+        writer.Sounds.FreeLoaded(0, firstNewSound);
         Type oldType = game.GetType();
         GameLoadContext oldContext = context!;
         Use(fresh!, main.Context);
         if (!TryStart(state, out string failure))
         {
             writer.WriteError(ReloadWatcher.Failed(name, failure));
-            if (TryRestart(oldType, oldContext, state))
+            if (TryRestart(oldType, oldContext, state, firstNewSound))
             {
                 build.Discard();
                 return;
@@ -317,9 +324,10 @@ internal sealed class HostSession
     }
 
     /// <summary>The old build again, after a new one failed to start: false (and said why) when even that fails.</summary>
-    private bool TryRestart(Type oldType, GameLoadContext oldContext, string? state)
+    private bool TryRestart(Type oldType, GameLoadContext oldContext, string? state, long firstNewSound)
     {
         Game? again;
+        long firstRestartedSound = writer.Sounds.NextId;
         try
         {
             again = (Game)oldType.GetConstructor(BindingFlags.Public | BindingFlags.Instance, Type.EmptyTypes)!.Invoke(null);
@@ -330,6 +338,8 @@ internal sealed class HostSession
             return false;
         }
 
+        // The dropped build's sounds go with it; the old game loads its own again.
+        writer.Sounds.FreeLoaded(firstNewSound, firstRestartedSound);
         Use(again, oldContext);
         // Its errors, if any, are the old game's own lines, as at any start.
         if (game is IReloadable)

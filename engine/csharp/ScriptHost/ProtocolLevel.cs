@@ -31,8 +31,11 @@ internal sealed class ProtocolLevel
     /// </summary>
     public const string Text = "text";
 
+    /// <summary>The host may send the sound lines: SOUND loads a file as an id, PLAY, STOP, VOLUME, MASTER and SOUND_FREE use it.</summary>
+    public const string Sound = "sound";
+
     /// <summary>Every feature this host knows, in the order it names them in its answer.</summary>
-    private static readonly string[] Known = [Quit, Input, Alpha, Window, Text];
+    private static readonly string[] Known = [Quit, Input, Alpha, Window, Text, Sound];
 
     private readonly string[] agreed;
 

@@ -103,7 +103,11 @@ internal sealed class ProtocolWriter : IGameOutput
     {
         this.output = output;
         buffer = new byte[initialCapacity];
+        Sounds = new SoundLines(this);
     }
+
+    /// <summary>The game's sounds: their lines go out through this writer, in order with the drawing.</summary>
+    public SoundLines Sounds { get; }
 
     /// <summary>What the engine and the host agreed beyond the base lines; set before the game is created.</summary>
     public ProtocolLevel Level
@@ -141,6 +145,28 @@ internal sealed class ProtocolWriter : IGameOutput
         token.CopyTo(span);
         span[token.Length] = (byte)'\n';
         length += token.Length + 1;
+    }
+
+    /// <summary>
+    /// Writes one whole line, its line feed included, in order with the drawing: at once on the main
+    /// thread (behind what other threads queued before), with the next flush from any other.
+    /// </summary>
+    public void WriteLine(byte[] line)
+    {
+        if (Thread.CurrentThread != owner)
+        {
+            QueueLine(line);
+            return;
+        }
+
+        DrainForeign();
+        AppendLine(line);
+    }
+
+    private void AppendLine(byte[] line)
+    {
+        line.CopyTo(Reserve(line.Length));
+        length += line.Length;
     }
 
     /// <summary>Writes an ERROR line, from any thread; line breaks in the message become spaces so that it stays one line.</summary>
@@ -653,6 +679,9 @@ internal sealed class ProtocolWriter : IGameOutput
 
     private void QueueText(string text, float x, float y, float size, Color color) =>
         foreign.Enqueue(writer => writer.DrawText(text, x, y, size, color));
+
+    private void QueueLine(byte[] line) =>
+        foreign.Enqueue(writer => writer.AppendLine(line));
 
     private void DrainForeign()
     {
