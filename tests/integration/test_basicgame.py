@@ -31,6 +31,8 @@ class Workspace:
         self.title = unique_title("BasicGame")
         self.game = self.root / "BasicGame"
         shutil.copytree(SAMPLE / "bin", self.game / "bin")
+        # The game loads its sound relative to the project folder.
+        shutil.copytree(SAMPLE / "Sounds", self.game / "Sounds")
         text = (SAMPLE / "project.json").read_text()
         original_title = text.split('"title"', 1)[1].split('"')[1]
         (self.game / "project.json").write_text(text.replace(original_title, self.title, 1))
@@ -63,10 +65,10 @@ def children(pid):
 
 
 class BasicGame(EngineTest):
-    def start(self):
+    def start(self, env=None):
         workspace = Workspace(self)
         # The real dotnet from PATH, not a peer.
-        run = Run(self, workspace, env={"DOTNET_ROOT": None}, cwd=REPO)
+        run = Run(self, workspace, env={"DOTNET_ROOT": None, **(env or {})}, cwd=REPO)
         window = run.find_window()
         run.wait_for_output("Running project: BasicGame")
         return run, window
