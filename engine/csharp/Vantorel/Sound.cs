@@ -11,7 +11,8 @@ namespace Vantorel;
 /// <para>
 /// Every member may be called from any thread, and <see cref="Load"/> already in the game's
 /// constructor: what is called before the engine is ready reaches it, in order, as soon as it is.
-/// Calls take effect when the engine reads them, during the frame they were made in.
+/// Calls take effect when the engine reads them: with the frame they were made in, or, from
+/// another thread, with the next one.
 /// </para>
 /// <para>
 /// A sound stays loaded until it is disposed (or the run ends, or a new build of the game replaces
