@@ -4,7 +4,7 @@ namespace BasicGame;
 
 /// <summary>
 /// Collect the yellow squares. Move with the arrow keys or WASD; the bar at the top fills with
-/// every square collected, and the border flashes when you get one.
+/// every square collected, and the border flashes and a chime sounds when you get one.
 /// </summary>
 public sealed class MainGame : Game
 {
@@ -27,6 +27,9 @@ public sealed class MainGame : Game
         (600, 150), (150, 450), (650, 480), (120, 140), (400, 520),
         (700, 300), (250, 260), (520, 380), (330, 120), (60, 330),
     };
+
+    // Made by Sounds/make_collect_wav.py; the path is relative to the project folder.
+    private readonly Sound collectSound = Sound.Load("Sounds/collect.wav");
 
     private float playerX;
     private float playerY;
@@ -68,6 +71,8 @@ public sealed class MainGame : Game
             score++;
             coinIndex++;
             flashLeft = FlashSeconds;
+            // Heard from the side of the window the square was on.
+            collectSound.Play(1f, (coin.X + CoinSize / 2f) / Window.Width * 2f - 1f);
             Log.Info($"Collected square {score}.");
             if (score % CoinsPerBar == 0)
             {

@@ -31,6 +31,8 @@ class Workspace:
         self.title = unique_title("BasicGame")
         self.game = self.root / "BasicGame"
         shutil.copytree(SAMPLE / "bin", self.game / "bin")
+        # The game loads its sound relative to the project folder.
+        shutil.copytree(SAMPLE / "Sounds", self.game / "Sounds")
         text = (SAMPLE / "project.json").read_text()
         original_title = text.split('"title"', 1)[1].split('"')[1]
         (self.game / "project.json").write_text(text.replace(original_title, self.title, 1))
@@ -63,10 +65,10 @@ def children(pid):
 
 
 class BasicGame(EngineTest):
-    def start(self):
+    def start(self, env=None):
         workspace = Workspace(self)
         # The real dotnet from PATH, not a peer.
-        run = Run(self, workspace, env={"DOTNET_ROOT": None}, cwd=REPO)
+        run = Run(self, workspace, env={"DOTNET_ROOT": None, **(env or {})}, cwd=REPO)
         window = run.find_window()
         run.wait_for_output("Running project: BasicGame")
         return run, window
@@ -108,6 +110,41 @@ class BasicGame(EngineTest):
         self.assertEqual(run.stderr(), "")
         # The game's Shutdown hook logs its last words after the close.
         self.assertRegex(run.stdout(), r"\[Info\] BasicGame finished with \d+ squares collected\.\n$")
+
+    def test_collecting_a_square_plays_the_chime(self):
+        """Needs an engine that offers sound. SDL's disk driver stands in for the sound card
+        (the test machines have none): what the engine mixes lands in a file, silent until the
+        first square is collected."""
+        mixed = Path(tempfile.mkdtemp(prefix="vantorel-audio-")) / "mixed.raw"
+        self.addCleanup(shutil.rmtree, mixed.parent, True)
+        run, window = self.start({"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": str(mixed)})
+        self.assertIsNotNone(wait_until(lambda: player_box(screenshot(window)), 20), run.output())
+
+        def mixed_bytes():
+            try:
+                return mixed.read_bytes()
+            except OSError:
+                return b""
+        # Silence is one byte value over and over, whatever the sample format.
+        self.assertLessEqual(len(set(mixed_bytes())), 1, "sound before any square was collected")
+
+        # Up and right from the middle towards the first square at (600, 150), then right onto it.
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True, timeout=20)
+        self.addCleanup(subprocess.run, ["xdotool", "keyup", "Up", "Right"], timeout=20)
+        subprocess.run(["xdotool", "keydown", "Up", "Right"], check=True, timeout=20)
+        time.sleep(0.5)
+        subprocess.run(["xdotool", "keyup", "Up"], check=True, timeout=20)
+        time.sleep(0.4)
+        subprocess.run(["xdotool", "keyup", "Right"], check=True, timeout=20)
+        run.wait_for_output("Collected square 1.", 10)
+        self.assertTrue(wait_until(lambda: len(set(mixed_bytes())) > 1, 5),
+                        f"the chime never reached the audio output\n{run.output()}")
+
+        output = run.output()
+        for unwanted in ("Cannot load sound", "needs an engine that offers it", "[ScriptHost] SOUND|",
+                         "[ScriptHost] PLAY|", "No audio device"):
+            self.assertNotIn(unwanted, output)
+        self.assertEqual(run.close_and_wait(), 0, run.output())
 
 
 if __name__ == "__main__":

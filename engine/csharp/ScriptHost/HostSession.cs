@@ -56,6 +56,8 @@ internal sealed class HostSession
     /// <returns>True after SHUTDOWN, false when the engine went away.</returns>
     public bool Run()
     {
+        // READY is out: the sounds the game loaded in its constructor go with the first answer.
+        writer.Sounds.Open();
         while (reader.TryReadLine(out ReadOnlySpan<byte> line))
         {
             if (reader.LastLineTooLong)
@@ -262,8 +264,11 @@ internal sealed class HostSession
         string name = main.GameName;
         // Images up to here are the old game's; the new one's constructor may load its own.
         long oldImages = Image.LastId;
+        // Sounds from here on are the new build's (ids count up): the old game's are the ones below.
+        long firstNewSound = writer.Sounds.NextId;
         if (!GameLoader.TryCreate(main, out Game? fresh, out string error))
         {
+            writer.Sounds.FreeLoaded(firstNewSound, long.MaxValue);
             build.Discard();
             Image.FreeLoaded(oldImages + 1, Image.LastId);
             writer.WriteError(ReloadWatcher.Failed(name, error));
@@ -280,6 +285,8 @@ internal sealed class HostSession
 
         // The old game's own error, if it has one, is its own line: the new build goes in all the same.
         RunHook(Hook.Shutdown);
+        // The old game's sounds go with it: a loop it left playing would play on for good, and nothing could free it.
+        writer.Sounds.FreeLoaded(0, firstNewSound);
         Type oldType = game.GetType();
         GameLoadContext oldContext = context!;
         Use(fresh!, main.Context);
@@ -287,7 +294,7 @@ internal sealed class HostSession
         {
             writer.WriteError(ReloadWatcher.Failed(name, failure));
             long failedImages = Image.LastId;
-            if (TryRestart(oldType, oldContext, state))
+            if (TryRestart(oldType, oldContext, state, firstNewSound))
             {
                 // The dropped build's images go; the old build's stay, since its statics may still hold them.
                 Image.FreeLoaded(oldImages + 1, failedImages);
@@ -327,9 +334,10 @@ internal sealed class HostSession
     }
 
     /// <summary>The old build again, after a new one failed to start: false (and said why) when even that fails.</summary>
-    private bool TryRestart(Type oldType, GameLoadContext oldContext, string? state)
+    private bool TryRestart(Type oldType, GameLoadContext oldContext, string? state, long firstNewSound)
     {
         Game? again;
+        long firstRestartedSound = writer.Sounds.NextId;
         try
         {
             again = (Game)oldType.GetConstructor(BindingFlags.Public | BindingFlags.Instance, Type.EmptyTypes)!.Invoke(null);
@@ -340,6 +348,8 @@ internal sealed class HostSession
             return false;
         }
 
+        // The dropped build's sounds go with it; the old game loads its own again.
+        writer.Sounds.FreeLoaded(firstNewSound, firstRestartedSound);
         Use(again, oldContext);
         // Its errors, if any, are the old game's own lines, as at any start.
         if (game is IReloadable)

@@ -20,6 +20,7 @@ internal static class Program
         // The engine's commands are not game input: a game reading the console sees an empty one.
         Console.SetIn(TextReader.Null);
         GameOutput.Current = writer;
+        GameAudio.Current = writer.Sounds;
         AppDomain.CurrentDomain.UnhandledException += (_, e) =>
         {
             writer.WriteErrorNow("Unhandled exception on a game thread: "

@@ -34,8 +34,11 @@ internal sealed class ProtocolLevel
     /// <summary>The host may send IMAGE, IMAGE_FREE and SPRITE lines: image files loaded once by the engine, then drawn by id.</summary>
     public const string Image = "image";
 
+    /// <summary>The host may send the sound lines: SOUND loads a file as an id, PLAY, STOP, VOLUME, MASTER and SOUND_FREE use it.</summary>
+    public const string Sound = "sound";
+
     /// <summary>Every feature this host knows, in the order it names them in its answer.</summary>
-    private static readonly string[] Known = [Quit, Input, Alpha, Window, Text, Image];
+    private static readonly string[] Known = [Quit, Input, Alpha, Window, Text, Image, Sound];
 
     private readonly string[] agreed;
 

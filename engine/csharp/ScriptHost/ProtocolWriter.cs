@@ -126,7 +126,11 @@ internal sealed class ProtocolWriter : IGameOutput
     {
         this.output = output;
         buffer = new byte[initialCapacity];
+        Sounds = new SoundLines(this);
     }
+
+    /// <summary>The game's sounds: their lines go out through this writer, in order with the drawing.</summary>
+    public SoundLines Sounds { get; }
 
     /// <summary>What the engine and the host agreed beyond the base lines; set before the game is created.</summary>
     public ProtocolLevel Level
@@ -172,6 +176,28 @@ internal sealed class ProtocolWriter : IGameOutput
     {
         WriteToken("READY"u8);
         readySent = true;
+    }
+
+    /// <summary>
+    /// Writes one whole line, its line feed included, in order with the drawing: at once on the main
+    /// thread (behind what other threads queued before), with the next flush from any other.
+    /// </summary>
+    public void WriteLine(byte[] line)
+    {
+        if (Thread.CurrentThread != owner)
+        {
+            QueueLine(line);
+            return;
+        }
+
+        DrainForeign();
+        AppendLine(line);
+    }
+
+    private void AppendLine(byte[] line)
+    {
+        line.CopyTo(Reserve(line.Length));
+        length += line.Length;
     }
 
     /// <summary>Writes an ERROR line, from any thread; line breaks in the message become spaces so that it stays one line.</summary>
@@ -864,6 +890,9 @@ internal sealed class ProtocolWriter : IGameOutput
 
     private void QueueSprite(Image image, float sourceX, float sourceY, float sourceWidth, float sourceHeight, float x, float y, float width, float height, Color tint) =>
         foreign.Enqueue(writer => writer.DrawImage(image, sourceX, sourceY, sourceWidth, sourceHeight, x, y, width, height, tint));
+
+    private void QueueLine(byte[] line) =>
+        foreign.Enqueue(writer => writer.AppendLine(line));
 
     private void DrainForeign()
     {
