@@ -43,6 +43,8 @@ command -v dotnet >/dev/null || fail "dotnet is not on PATH (the .NET SDK 8 or n
 
 project=${positional[0]}
 output=${positional[1]}
+# As the engine takes it: a path ending in project.json that is no folder means its folder.
+if [[ $(basename -- "$project") == project.json && ! -d $project ]]; then project=$(dirname -- "$project"); fi
 [[ -f $project/project.json ]] || fail "no project.json in $project"
 project=$(cd "$project" && pwd -P)
 
