@@ -14,6 +14,8 @@ EXPORT = REPO / "scripts" / "export.sh"
 EXPORT_TIMEOUT = 400
 PLAYER = (80, 200, 255)
 DATA_TEXT = "level one: 7 coins"
+NEWTONSOFT_VERSION = "13.0.4"
+PACKAGE_LINE = '[Info] package: {"answer":42}'
 
 # The folder a player moves the export to: spaces and letters outside ASCII.
 MOVED_NAME = "Spiele für alle/日本 ゲーム 1"
@@ -35,13 +37,17 @@ def make_game(root):
     text = csproj.read_text()
     replaced = text.replace('"../../engine/csharp/Vantorel/Vantorel.csproj"', f'"{api}"')
     assert replaced != text, "BasicGame.csproj no longer references the game API as expected"
+    # A NuGet package of the game's own (the one the C# tests restore), which must ship with it.
+    replaced = replaced.replace("</Project>", '  <ItemGroup>\n    <PackageReference Include="Newtonsoft.Json" '
+                                f'Version="{NEWTONSOFT_VERSION}" />\n  </ItemGroup>\n</Project>')
     csproj.write_text(replaced)
     source = game / "Game.cs"
     text = source.read_text()
     marker = "protected override void Start()\n    {\n"
     assert marker in text, "BasicGame's Start is not where the test expects it"
     source.write_text(text.replace(
-        marker, marker + '        Log.Info("data: " + System.IO.File.ReadAllText("data/level.txt").Trim());\n', 1))
+        marker, marker + '        Log.Info("data: " + System.IO.File.ReadAllText("data/level.txt").Trim());\n'
+        '        Log.Info("package: " + Newtonsoft.Json.JsonConvert.SerializeObject(new { answer = 6 * 7 }));\n', 1))
     (game / "data").mkdir()
     (game / "data" / "level.txt").write_text(DATA_TEXT + "\n")
     # Only for building or for the developer: none of these belongs in the export.

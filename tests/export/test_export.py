@@ -17,8 +17,8 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "integration"))
 from harness import screenshot, wait_until  # noqa: E402
-from exported import (DATA_TEXT, MOVED_NAME, export, files_naming, folder_bytes, make_game,  # noqa: E402
-                      player_box, size_in_line)
+from exported import (DATA_TEXT, MOVED_NAME, PACKAGE_LINE, export, files_naming, folder_bytes,  # noqa: E402
+                      make_game, player_box, size_in_line)
 
 XCLOSE = os.environ.get("VANTOREL_XCLOSE", "")
 
@@ -56,7 +56,8 @@ class LinuxExport(unittest.TestCase):
         # entries, symbol files, and no second game API beside the host's.
         shipped = sorted(str(p.relative_to(game)) for p in game.rglob("*") if p.is_file())
         self.assertEqual(shipped, ["bin/Debug/net8.0/BasicGame.deps.json", "bin/Debug/net8.0/BasicGame.dll",
-                                   "bin/Debug/net8.0/BasicGame.runtimeconfig.json", "data/level.txt",
+                                   "bin/Debug/net8.0/BasicGame.runtimeconfig.json",
+                                   "bin/Debug/net8.0/Newtonsoft.Json.dll", "data/level.txt",
                                    "project.json"] + self.sample_extras())
         self.assertEqual(list(out.rglob("*.pdb")), [])
         self.assertEqual(list(out.rglob("*.xml")), [])
@@ -115,6 +116,7 @@ class LinuxExport(unittest.TestCase):
         self.assertTrue(window, "no window of the exported game\n" + output())
         self.assertTrue(wait_until(lambda: "[Info] Running project: BasicGame" in output(), 20), output())
         self.assertIn(f"[Info] data: {DATA_TEXT}", output())
+        self.assertIn(PACKAGE_LINE, output())
 
         # The script host is the export's own program, not dotnet.
         hosts = Path(f"/proc/{process.pid}/task/{process.pid}/children").read_text().split()

@@ -23,7 +23,8 @@ import xclose
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "integration"))
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "export"))
 from harness import screenshot, wait_until  # noqa: E402
-from exported import DATA_TEXT, MOVED_NAME, export, files_naming, make_game, player_box, size_in_line  # noqa: E402
+from exported import (DATA_TEXT, MOVED_NAME, PACKAGE_LINE, export, files_naming, make_game,  # noqa: E402
+                      player_box, size_in_line)
 from wine_harness import winpath  # noqa: E402
 
 WINDOW_WAIT = 60.0
@@ -97,7 +98,8 @@ class WindowsExport(unittest.TestCase):
                      "coreclr.dll", "System.Private.CoreLib.dll"):
             self.assertTrue((host / name).is_file(), name)
         self.assertFalse(list(host.glob("*.so")), "a Linux runtime file in the Windows export")
-        self.assertTrue((out / "game/bin/Debug/net8.0/BasicGame.dll").is_file())
+        for name in ("BasicGame.dll", "Newtonsoft.Json.dll"):
+            self.assertTrue((out / "game/bin/Debug/net8.0" / name).is_file(), name)
         self.assertEqual((out / "game/data/level.txt").read_text().strip(), DATA_TEXT)
         self.assertIn(b"\r\n", (out / "BasicGame.cmd").read_bytes())
         needles = [str(self.root), str(Path(__file__).resolve().parents[2]), str(Path.home()) + "/"]
@@ -112,6 +114,7 @@ class WindowsExport(unittest.TestCase):
         self.assertTrue(window, "no window of the exported game\n" + run.output())
         self.assertTrue(wait_until(lambda: "[Info] Running project: BasicGame" in run.output(), 30), run.output())
         self.assertIn(f"[Info] data: {DATA_TEXT}", run.output())
+        self.assertIn(PACKAGE_LINE, run.output())
 
         before = wait_until(lambda: player_box(screenshot(window)), 30)
         self.assertIsNotNone(before, "the player is not on screen\n" + run.output())
