@@ -59,6 +59,8 @@ class Launch:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+        self.reader.join(10)
+        self.process.stdout.close()
 
     def find_window(self):
         """The window's id, or None once the run has ended or after WINDOW_WAIT."""
