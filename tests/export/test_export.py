@@ -55,10 +55,10 @@ class LinuxExport(unittest.TestCase):
         # Only what the game runs with: no sources, project files, build folders, hidden
         # entries, symbol files, and no second game API beside the host's.
         shipped = sorted(str(p.relative_to(game)) for p in game.rglob("*") if p.is_file())
-        self.assertEqual(shipped, ["bin/Debug/net8.0/BasicGame.deps.json", "bin/Debug/net8.0/BasicGame.dll",
-                                   "bin/Debug/net8.0/BasicGame.runtimeconfig.json",
-                                   "bin/Debug/net8.0/Newtonsoft.Json.dll", "data/level.txt",
-                                   "project.json"] + self.sample_extras())
+        self.assertEqual(shipped, sorted(["bin/Debug/net8.0/BasicGame.deps.json", "bin/Debug/net8.0/BasicGame.dll",
+                                          "bin/Debug/net8.0/BasicGame.runtimeconfig.json",
+                                          "bin/Debug/net8.0/Newtonsoft.Json.dll", "data/level.txt",
+                                          "project.json"] + self.sample_extras()))
         self.assertEqual(list(out.rglob("*.pdb")), [])
         self.assertEqual(list(out.rglob("*.xml")), [])
 
@@ -69,7 +69,7 @@ class LinuxExport(unittest.TestCase):
                       if p.is_file() and p.suffix not in skip and p.name != "project.json"
                       and not any(part in ("bin", "obj") or part.startswith(".")
                                   for part in p.relative_to(self.game).parts)
-                      and p.relative_to(self.game).parts[0] != "data")
+                      and p.relative_to(self.game).as_posix() != "data/level.txt")
 
     def test_1_it_names_no_folder_of_this_machine_and_says_its_size(self):
         needles = [str(self.root), str(Path(__file__).resolve().parents[2]), tempfile.gettempdir() + "/vantorel-export",
