@@ -5,7 +5,7 @@ PROJECT ?= samples/BasicGame
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_WARNINGS_AS_ERRORS=ON
 DOTNET_FLAGS = -nologo -v q
 
-.PHONY: all deps deps-run native native-run native-asan csharp csharp-run windows windows-dist build run test fuzz bench lint install uninstall clean
+.PHONY: all deps deps-run native native-run native-asan csharp csharp-run windows windows-dist build run test fuzz bench lint install uninstall export clean
 
 all: build
 
@@ -88,5 +88,13 @@ install: deps-run
 uninstall:
 	bash scripts/uninstall.sh "$(PREFIX)"
 
+# A folder that runs PROJECT without the .NET SDK or this checkout (scripts/export.sh), for
+# TARGET linux-x64 (default) or win-x64 (needs mingw-w64), in EXPORT_TO.
+TARGET ?= linux-x64
+EXPORT_TO ?= build-export/$(notdir $(abspath $(PROJECT)))-$(TARGET)
+export: deps-run
+	rm -rf "$(EXPORT_TO)"
+	JOBS=$(JOBS) bash scripts/export.sh "$(PROJECT)" "$(EXPORT_TO)" --target $(TARGET)
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan build-fuzz build-windows
+	rm -rf $(BUILD) $(BUILD)-asan build-fuzz build-windows build-windows-release build-export

@@ -2,7 +2,12 @@
 # Builds the engine and the C# side in Release and installs them under PREFIX:
 #   PREFIX/lib/vantorel/vantorel             the engine
 #   PREFIX/lib/vantorel/ScriptHost/          its script host (found next to the engine)
+#   PREFIX/lib/vantorel/vantorel.exe         the Windows engine, for exports (when mingw-w64 is here)
+#   PREFIX/lib/vantorel/vantorel-export      the export command (scripts/export.sh)
 #   PREFIX/bin/vantorel                      -> ../lib/vantorel/vantorel
+#   PREFIX/bin/vantorel-export               -> ../lib/vantorel/vantorel-export
+#   PREFIX/share/vantorel/src/               the script host's and game API's sources, which an
+#                                            export publishes with the .NET runtime of its target
 #   PREFIX/share/vantorel/packages/          the Vantorel NuGet package, a local feed
 #   PREFIX/share/vantorel/templates/         the dotnet new template package
 # and registers, for the user running it, the feed as NuGet source vantorel-local and the
@@ -24,6 +29,17 @@ prefix=$(cd "$prefix" && pwd)
 # --- Build, into folders of its own: make test's build trees stay untouched.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVANTOREL_BUILD_TESTS=OFF -DVANTOREL_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$jobs" --target vantorel
+# The Windows engine for win-x64 exports, where the cross compiler is at hand (as export.sh builds it).
+windows_build=$build-windows
+windows_engine=
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+  cmake -S . -B "$windows_build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DVANTOREL_BUILD_TESTS=OFF -DVANTOREL_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$windows_build" -j"$jobs" --target vantorel >/dev/null
+  windows_engine=$windows_build/vantorel.exe
+else
+  echo "install.sh: no mingw-w64 (g++-mingw-w64-x86-64-posix): vantorel-export will make linux-x64 exports only" >&2
+fi
 rm -rf "$build/ScriptHost" "$build/packages"
 dotnet publish engine/csharp/ScriptHost/Vantorel.ScriptHost.csproj "${dotnet_flags[@]}" -o "$build/ScriptHost"
 dotnet pack engine/csharp/Vantorel/Vantorel.csproj "${dotnet_flags[@]}" -o "$build/packages"
@@ -36,10 +52,12 @@ manifest=$prefix/lib/vantorel/install-manifest.txt
 if [[ -f $manifest ]]; then
   bash scripts/uninstall.sh "$prefix"
 fi
-if [[ -e $prefix/bin/vantorel || -L $prefix/bin/vantorel ]]; then
-  echo "install.sh: $prefix/bin/vantorel is not from an install of this script; remove it first" >&2
-  exit 1
-fi
+for command in vantorel vantorel-export; do
+  if [[ -e $prefix/bin/$command || -L $prefix/bin/$command ]]; then
+    echo "install.sh: $prefix/bin/$command is not from an install of this script; remove it first" >&2
+    exit 1
+  fi
+done
 
 # Manifest lines: "d <dir>" (made by the install), "f <file>", "l <symlink>", paths relative
 # to PREFIX; "source <name> <folder>" and "template <package id>" for the registrations.
@@ -73,9 +91,17 @@ put_file "$build/vantorel" lib/vantorel/vantorel 755
 while read -r file; do
   put_file "$build/ScriptHost/$file" "lib/vantorel/ScriptHost/$file" 644
 done < <(cd "$build/ScriptHost" && find . -type f | sed 's#^\./##' | sort)
+[[ -z $windows_engine ]] || put_file "$windows_engine" lib/vantorel/vantorel.exe 755
+put_file scripts/export.sh lib/vantorel/vantorel-export 755
+# What an export builds the script host from: its project, the game API's, the shared props.
+while read -r file; do
+  put_file "engine/csharp/$file" "share/vantorel/src/$file" 644
+done < <(cd engine/csharp && { echo Directory.Build.props; find ScriptHost Vantorel \( -name bin -o -name obj \) -prune -o -type f -print; } | sort)
 make_dir_recorded bin
 ln -s ../lib/vantorel/vantorel "$prefix/bin/vantorel"
 record "l bin/vantorel"
+ln -s ../lib/vantorel/vantorel-export "$prefix/bin/vantorel-export"
+record "l bin/vantorel-export"
 feed=share/vantorel/packages
 put_file "$api_package" "$feed/$(basename "$api_package")" 644
 put_file "$template_package" "share/vantorel/templates/$(basename "$template_package")" 644
@@ -102,4 +128,5 @@ record "template Vantorel.Templates"
 
 echo "Installed Vantorel in $prefix: run $prefix/bin/vantorel <project folder>;"
 echo "a new game: dotnet new vantorel-game -n MyGame && dotnet build MyGame && vantorel MyGame"
+echo "to ship it: vantorel-export MyGame MyGame-linux (or --target win-x64)"
 case ":$PATH:" in *":$prefix/bin:"*) ;; *) echo "Note: $prefix/bin is not on PATH." ;; esac

@@ -2,7 +2,26 @@
 
 #include "project/FileUtils.h"
 
+#include <system_error>
+
 namespace Vantorel {
+namespace {
+
+#ifdef _WIN32
+constexpr const char* kSelfContainedProgram = "Vantorel.ScriptHost.exe";
+constexpr const char* kHostResolver = "hostfxr.dll";
+#else
+constexpr const char* kSelfContainedProgram = "Vantorel.ScriptHost";
+constexpr const char* kHostResolver = "libhostfxr.so";
+#endif
+
+bool IsRegularFile(const std::filesystem::path& path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
+} // namespace
 
 std::filesystem::path ResolveScriptHostPath(const std::filesystem::path& projectRoot)
 {
@@ -26,6 +45,18 @@ std::filesystem::path ResolveScriptHostPath(const std::filesystem::path& project
         return std::filesystem::weakly_canonical(candidateFromSample);
 
     return candidateFromCurrent;
+}
+
+std::optional<std::filesystem::path> FindSelfContainedScriptHost(const std::filesystem::path& scriptHostPath)
+{
+    // A framework-dependent build may carry an apphost too, which would look
+    // for an installed runtime on its own terms: only the resolver beside it
+    // says the runtime came along.
+    const std::filesystem::path folder = scriptHostPath.parent_path();
+    std::filesystem::path program = folder / kSelfContainedProgram;
+    if (IsRegularFile(program) && IsRegularFile(folder / kHostResolver))
+        return program;
+    return std::nullopt;
 }
 
 } // namespace Vantorel

@@ -4,6 +4,7 @@
 #include "platform/Keyboard.h"
 #include "platform/Pointer.h"
 #include "project/FileUtils.h"
+#include "project/ScriptHostLocation.h"
 #include "scripting/DotnetHost.h"
 
 #include <algorithm>
@@ -48,20 +49,26 @@ ScriptHostProcess::~ScriptHostProcess()
 
 bool ScriptHostProcess::Start(const ScriptHostConfig& config)
 {
-    std::filesystem::path dotnetHost = FindDotnetHost();
-    // The child starts in the project root, so a relative program path would
-    // name another file there; a bare name stays bare for the PATH search.
-    if (dotnetHost.has_parent_path()) {
-        std::error_code error;
-        std::filesystem::path absolute = std::filesystem::absolute(dotnetHost, error);
-        if (!error)
-            dotnetHost = std::move(absolute);
-    }
-
     // UTF-8 text: the same bytes as the paths on Linux, and on Windows no name is
     // lost to the ANSI code page before the backend widens it.
-    const std::vector<std::string> arguments{PathToString(dotnetHost), PathToString(config.scriptHostPath),
-                                             PathToString(config.assemblyPath), config.mainClass};
+    std::vector<std::string> arguments;
+    if (const std::optional<std::filesystem::path> program =
+            FindSelfContainedScriptHost(config.scriptHostPath)) {
+        // An exported game brings its runtime: no dotnet is looked for.
+        arguments = {PathToString(*program), PathToString(config.assemblyPath), config.mainClass};
+    } else {
+        std::filesystem::path dotnetHost = FindDotnetHost();
+        // The child starts in the project root, so a relative program path would
+        // name another file there; a bare name stays bare for the PATH search.
+        if (dotnetHost.has_parent_path()) {
+            std::error_code error;
+            std::filesystem::path absolute = std::filesystem::absolute(dotnetHost, error);
+            if (!error)
+                dotnetHost = std::move(absolute);
+        }
+        arguments = {PathToString(dotnetHost), PathToString(config.scriptHostPath),
+                     PathToString(config.assemblyPath), config.mainClass};
+    }
     // A host that knows the second level answers the offer before READY; one
     // that does not never looks at the variable.
     state.offered = kEngineFeatures;
