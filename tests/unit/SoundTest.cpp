@@ -378,6 +378,25 @@ TEST(VorbisDecoder, BrokenOggFilesAreNotSoundsOrEndEarly)
         LoadedSound sound;
         EXPECT_EQ(LoadSoundBytes(Memory(ogg.substr(0, keep)), kMaxSoundBudgetForTest, sound), LoadError::NotASound);
     }
+    // A comment header whose counts do not fit its packet: the decoder would
+    // size its tables from them.
+    for (const std::uint32_t count : {0x40000001u, 0xFFFFFFFFu, 100000u}) {
+        SCOPED_TRACE(count);
+        std::string damaged = ogg;
+        const std::size_t header = damaged.find("\x03vorbis");
+        ASSERT_NE(header, std::string::npos);
+        const std::size_t vendorAt = header + 7;
+        const auto vendor = static_cast<std::uint32_t>(static_cast<unsigned char>(damaged[vendorAt])) |
+                            static_cast<std::uint32_t>(static_cast<unsigned char>(damaged[vendorAt + 1])) << 8;
+        const std::size_t countAt = vendorAt + 4 + vendor;
+        for (int i = 0; i < 4; ++i)
+            damaged[countAt + static_cast<std::size_t>(i)] = static_cast<char>((count >> (8 * i)) & 0xFF);
+        LoadedSound sound;
+        EXPECT_EQ(LoadSoundBytes(Memory(damaged), kMaxSoundBudgetForTest, sound), LoadError::NotASound);
+        std::string vendorTooLong = ogg;
+        vendorTooLong[vendorAt + 2] = 0x7F;
+        EXPECT_EQ(LoadSoundBytes(Memory(vendorTooLong), kMaxSoundBudgetForTest, sound), LoadError::NotASound);
+    }
     // Cut in the audio: what is there decodes, then the sound ends.
     LoadedSound cut;
     const LoadError error = LoadSoundBytes(Memory(ogg.substr(0, ogg.size() - 400)), kMaxSoundBudgetForTest, cut);
