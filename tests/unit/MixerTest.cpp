@@ -217,7 +217,7 @@ TEST(Mixer, OtherRatesAreResampledToTheOutputRate)
         sine.rate = c.sourceRate;
         const auto frames = static_cast<std::size_t>(c.sourceRate / 2); // half a second
         for (std::size_t i = 0; i < frames; ++i)
-            sine.samples.push_back(static_cast<float>(0.5 * std::sin(2 * M_PI * 1000.0 * static_cast<double>(i) / c.sourceRate)));
+            sine.samples.push_back(static_cast<float>(0.5 * std::sin(2 * 3.14159265358979323846 * 1000.0 * static_cast<double>(i) / c.sourceRate)));
         Mixer mixer(c.outputRate);
         mixer.Send(Play(1, sine));
         const std::vector<float> out = Render(mixer, static_cast<std::size_t>(c.outputRate));

@@ -12,7 +12,9 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 using namespace Vantorel;
 
@@ -294,16 +296,21 @@ TEST(SoundFile, FilesThatCannotBeUsedSayWhy)
     dir.Write("garbage.wav", "this is no sound at all");
     dir.Write("tone.wav", SoundWav::MakeWith([&](SoundWav::Fields& f) { f.data = SoundWav::Sine16(440, 48000, 4800, 0.5); }));
     std::filesystem::create_directory(dir.Path() / "folder.wav");
-    ASSERT_EQ(mkfifo((dir.Path() / "fifo.wav").c_str(), 0600), 0);
     struct Case {
         const char* name;
         LoadError error;
     };
-    const Case cases[] = {
-        {"missing.wav", LoadError::NotFound},   {"garbage.wav", LoadError::NotASound},
-        {"folder.wav", LoadError::NotAFile},    {"fifo.wav", LoadError::NotAFile}, // without waiting for a writer
-        {"tone.wav/x", LoadError::NotFound},    {"tone.wav", LoadError::None},
+    std::vector<Case> cases = {
+        {"missing.wav", LoadError::NotFound}, {"garbage.wav", LoadError::NotASound},
+        {"folder.wav", LoadError::NotAFile},  {"tone.wav/x", LoadError::NotFound},
+        {"tone.wav", LoadError::None},
     };
+#if !defined(_WIN32)
+    // Refused without waiting for a writer.
+    ASSERT_EQ(mkfifo((dir.Path() / "fifo.wav").c_str(), 0600), 0);
+    cases.push_back({"fifo.wav", LoadError::NotAFile});
+    cases.push_back({"/dev/zero", LoadError::NotAFile});
+#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LoadedSound sound;
