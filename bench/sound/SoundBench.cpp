@@ -46,9 +46,9 @@ std::filesystem::path WriteTone(double seconds, int rate, int channels)
     file += "data";
     Put(file, static_cast<std::uint32_t>(data.size()), 4);
     file += data;
-    const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                       ("vantorel-sound-bench-" + std::to_string(seconds) + "-" +
-                                        std::to_string(channels) + ".wav");
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("vantorel-sound-bench-" + std::to_string(seconds) + "-" + std::to_string(channels) + ".wav");
     std::ofstream(path, std::ios::binary) << file;
     return path;
 }

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (LoadSoundBytes(bytes, std::uint64_t{4} << 20, sound, std::uint64_t{1} << 20) != LoadError::None)
         return 0;
     const int channels = sound.format.channels;
-    if (channels < 1 || channels > 2 || sound.format.rate < kMinSoundRate || sound.format.rate > kMaxSoundRate)
+    if (channels < 1 || channels > 2 || sound.format.rate < kMinSoundRate ||
+        sound.format.rate > kMaxSoundRate)
         std::abort();
     if (sound.buffer) {
         for (const float sample : sound.buffer->samples) {

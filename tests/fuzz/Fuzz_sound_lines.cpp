@@ -19,7 +19,8 @@ void Check(std::string_view line)
         std::abort();
     const bool volumeOk = request->volume >= 0.0f && request->volume <= Vantorel::kMaxSoundVolume;
     const bool panOk = request->pan >= -1.0f && request->pan <= 1.0f;
-    const bool idOk = request->kind == Vantorel::SoundRequest::Kind::Master ? request->id == 0 : request->id >= 1;
+    const bool idOk =
+        request->kind == Vantorel::SoundRequest::Kind::Master ? request->id == 0 : request->id >= 1;
     if (!volumeOk || !panOk || !idOk)
         std::abort();
 }

@@ -1,5 +1,5 @@
-#include "audio/Decoder.h"
 #include "audio/Mixer.h"
+#include "audio/Decoder.h"
 #include "audio/Stream.h"
 
 #include "SoundWav.h"
@@ -24,7 +24,8 @@ SampleBuffer Constant(float value, std::size_t frames, int rate = kRate, int cha
     return buffer;
 }
 
-AudioCommand Play(std::int32_t id, const SampleBuffer& buffer, float volume = 1, float pan = 0, bool loop = false)
+AudioCommand Play(std::int32_t id, const SampleBuffer& buffer, float volume = 1, float pan = 0,
+                  bool loop = false)
 {
     AudioCommand command;
     command.kind = AudioCommand::Kind::Play;
@@ -63,7 +64,8 @@ double Frequency(const std::vector<float>& stereo, int rate)
             last = i;
         }
     }
-    return crossings < 2 ? 0.0 : static_cast<double>(crossings - 1) * rate / static_cast<double>(last - first);
+    return crossings < 2 ? 0.0
+                         : static_cast<double>(crossings - 1) * rate / static_cast<double>(last - first);
 }
 
 } // namespace
@@ -217,7 +219,8 @@ TEST(Mixer, OtherRatesAreResampledToTheOutputRate)
         sine.rate = c.sourceRate;
         const auto frames = static_cast<std::size_t>(c.sourceRate / 2); // half a second
         for (std::size_t i = 0; i < frames; ++i)
-            sine.samples.push_back(static_cast<float>(0.5 * std::sin(2 * 3.14159265358979323846 * 1000.0 * static_cast<double>(i) / c.sourceRate)));
+            sine.samples.push_back(static_cast<float>(
+                0.5 * std::sin(2 * 3.14159265358979323846 * 1000.0 * static_cast<double>(i) / c.sourceRate)));
         Mixer mixer(c.outputRate);
         mixer.Send(Play(1, sine));
         const std::vector<float> out = Render(mixer, static_cast<std::size_t>(c.outputRate));
@@ -234,8 +237,10 @@ TEST(Mixer, OtherRatesAreResampledToTheOutputRate)
 
 TEST(Mixer, AStreamedVoicePlaysWhatTheDecoderGivesAndReleasesItsStream)
 {
-    const std::string wav =
-        SoundWav::MakeWith([&](SoundWav::Fields& f) { f.rate = kRate; f.data = SoundWav::Sine16(500, kRate, 9600, 0.5); });
+    const std::string wav = SoundWav::MakeWith([&](SoundWav::Fields& f) {
+        f.rate = kRate;
+        f.data = SoundWav::Sine16(500, kRate, 9600, 0.5);
+    });
     auto bytes = std::make_shared<MemoryBytes>(SoundWav::Bytes(wav));
     Stream stream(OpenWavDecoder(bytes), false, 2048);
     ASSERT_TRUE(stream.Fill()); // the ring holds 2048 of 9600 frames

@@ -143,7 +143,8 @@ TEST(SoundLines, GoodLinesParseAndBadOnesAreDropped)
 
 TEST(SoundLines, CountOnlyWhereSoundWasAgreed)
 {
-    const char* lines[] = {"SOUND|1|a.wav", "PLAY|1|1|0|0", "STOP|1", "VOLUME|1|2", "MASTER|1", "SOUND_FREE|1"};
+    const char* lines[] = {"SOUND|1|a.wav", "PLAY|1|1|0|0", "STOP|1",
+                           "VOLUME|1|2",    "MASTER|1",     "SOUND_FREE|1"};
     for (const bool agreed : {false, true}) {
         ProtocolState state;
         state.offered = kEngineFeatures;
@@ -259,15 +260,42 @@ TEST(WavDecoder, MalformedFilesAreNotSounds)
         {"not WAVE", "RIFF\x10\x00\x00\x00WAVX"},
         {"cut in the fmt chunk", good.substr(0, 30)},
         {"cut in the data chunk header", good.substr(0, 40)},
-        {"data past the end", SoundWav::MakeWith([&](SoundWav::Fields& f) { f.data = std::string(8, '\0'); f.dataSizeDelta = 100; })},
-        {"data size near 4 GiB", SoundWav::MakeWith([&](SoundWav::Fields& f) { f.data = std::string(8, '\0'); f.dataSizeDelta = -9; })},
-        {"three channels", SoundWav::MakeWith([&](SoundWav::Fields& f) { f.channels = 3; f.data = std::string(6, '\0'); })},
-        {"12-bit", SoundWav::MakeWith([&](SoundWav::Fields& f) { f.bits = 12; f.data = std::string(8, '\0'); })},
-        {"64-bit float", SoundWav::MakeWith([&](SoundWav::Fields& f) { f.tag = 3; f.bits = 64; f.data = std::string(8, '\0'); })},
-        {"A-law", SoundWav::MakeWith([&](SoundWav::Fields& f) { f.tag = 6; f.bits = 8; f.data = std::string(8, '\0'); })},
-        {"rate 0", SoundWav::MakeWith([&](SoundWav::Fields& f) { f.rate = 0; f.data = std::string(8, '\0'); })},
-        {"rate 10 MHz", SoundWav::MakeWith([&](SoundWav::Fields& f) { f.rate = 10000000; f.data = std::string(8, '\0'); })},
-        {"a chunk past the end", SoundWav::MakeWith([&](SoundWav::Fields& f) { f.before = std::string("junk\xFF\xFF\x00\x00", 8); })},
+        {"data past the end", SoundWav::MakeWith([&](SoundWav::Fields& f) {
+             f.data = std::string(8, '\0');
+             f.dataSizeDelta = 100;
+         })},
+        {"data size near 4 GiB", SoundWav::MakeWith([&](SoundWav::Fields& f) {
+             f.data = std::string(8, '\0');
+             f.dataSizeDelta = -9;
+         })},
+        {"three channels", SoundWav::MakeWith([&](SoundWav::Fields& f) {
+             f.channels = 3;
+             f.data = std::string(6, '\0');
+         })},
+        {"12-bit", SoundWav::MakeWith([&](SoundWav::Fields& f) {
+             f.bits = 12;
+             f.data = std::string(8, '\0');
+         })},
+        {"64-bit float", SoundWav::MakeWith([&](SoundWav::Fields& f) {
+             f.tag = 3;
+             f.bits = 64;
+             f.data = std::string(8, '\0');
+         })},
+        {"A-law", SoundWav::MakeWith([&](SoundWav::Fields& f) {
+             f.tag = 6;
+             f.bits = 8;
+             f.data = std::string(8, '\0');
+         })},
+        {"rate 0", SoundWav::MakeWith([&](SoundWav::Fields& f) {
+             f.rate = 0;
+             f.data = std::string(8, '\0');
+         })},
+        {"rate 10 MHz", SoundWav::MakeWith([&](SoundWav::Fields& f) {
+             f.rate = 10000000;
+             f.data = std::string(8, '\0');
+         })},
+        {"a chunk past the end",
+         SoundWav::MakeWith([&](SoundWav::Fields& f) { f.before = std::string("junk\xFF\xFF\x00\x00", 8); })},
     };
     // A block alignment that disagrees with the channels and bits.
     std::string misaligned = good;
@@ -294,7 +322,9 @@ TEST(SoundFile, FilesThatCannotBeUsedSayWhy)
 {
     TempDir dir;
     dir.Write("garbage.wav", "this is no sound at all");
-    dir.Write("tone.wav", SoundWav::MakeWith([&](SoundWav::Fields& f) { f.data = SoundWav::Sine16(440, 48000, 4800, 0.5); }));
+    dir.Write("tone.wav", SoundWav::MakeWith([&](SoundWav::Fields& f) {
+                  f.data = SoundWav::Sine16(440, 48000, 4800, 0.5);
+              }));
     std::filesystem::create_directory(dir.Path() / "folder.wav");
     struct Case {
         const char* name;
@@ -323,7 +353,8 @@ TEST(SoundFile, FilesThatCannotBeUsedSayWhy)
 TEST(SoundFile, ShortSoundsDecodeWholeLongOnesStreamAndTheBudgetHolds)
 {
     TempDir dir;
-    const std::string tone = SoundWav::MakeWith([&](SoundWav::Fields& f) { f.data = SoundWav::Sine16(440, 48000, 48000, 0.5); });
+    const std::string tone =
+        SoundWav::MakeWith([&](SoundWav::Fields& f) { f.data = SoundWav::Sine16(440, 48000, 48000, 0.5); });
     const auto path = dir.Write("tone.wav", tone);
 
     LoadedSound whole;
@@ -383,7 +414,8 @@ TEST(VorbisDecoder, BrokenOggFilesAreNotSoundsOrEndEarly)
     for (const std::size_t keep : {std::size_t{4}, std::size_t{30}, std::size_t{200}}) {
         SCOPED_TRACE(keep);
         LoadedSound sound;
-        EXPECT_EQ(LoadSoundBytes(Memory(ogg.substr(0, keep)), kMaxSoundBudgetForTest, sound), LoadError::NotASound);
+        EXPECT_EQ(LoadSoundBytes(Memory(ogg.substr(0, keep)), kMaxSoundBudgetForTest, sound),
+                  LoadError::NotASound);
     }
     // A comment header whose counts do not fit its packet: the decoder would
     // size its tables from them.
@@ -394,7 +426,8 @@ TEST(VorbisDecoder, BrokenOggFilesAreNotSoundsOrEndEarly)
         ASSERT_NE(header, std::string::npos);
         const std::size_t vendorAt = header + 7;
         const auto vendor = static_cast<std::uint32_t>(static_cast<unsigned char>(damaged[vendorAt])) |
-                            static_cast<std::uint32_t>(static_cast<unsigned char>(damaged[vendorAt + 1])) << 8;
+                            static_cast<std::uint32_t>(static_cast<unsigned char>(damaged[vendorAt + 1]))
+                                << 8;
         const std::size_t countAt = vendorAt + 4 + vendor;
         for (int i = 0; i < 4; ++i)
             damaged[countAt + static_cast<std::size_t>(i)] = static_cast<char>((count >> (8 * i)) & 0xFF);
@@ -406,7 +439,8 @@ TEST(VorbisDecoder, BrokenOggFilesAreNotSoundsOrEndEarly)
     }
     // Cut in the audio: what is there decodes, then the sound ends.
     LoadedSound cut;
-    const LoadError error = LoadSoundBytes(Memory(ogg.substr(0, ogg.size() - 400)), kMaxSoundBudgetForTest, cut);
+    const LoadError error =
+        LoadSoundBytes(Memory(ogg.substr(0, ogg.size() - 400)), kMaxSoundBudgetForTest, cut);
     ASSERT_EQ(error, LoadError::None);
     std::uint64_t frames = 0;
     if (cut.Streamed()) {

@@ -66,7 +66,8 @@ inline std::string Sine16(double frequency, std::uint32_t rate, std::size_t fram
 {
     std::string out;
     for (std::size_t i = 0; i < frames; ++i) {
-        const double v = amplitude * std::sin(2.0 * 3.14159265358979323846 * frequency * static_cast<double>(i) / rate);
+        const double v =
+            amplitude * std::sin(2.0 * 3.14159265358979323846 * frequency * static_cast<double>(i) / rate);
         for (int c = 0; c < channels; ++c)
             Put16(out, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(v * 32767.0))));
     }

@@ -29,9 +29,9 @@ struct AudioCommand {
     Kind kind = Kind::Stop;
     bool loop = false;
     std::int32_t id = 0;
-    float volume = 1.0f;      // Play: the voice's; Volume: the sound's; Master: everything's
-    float soundVolume = 1.0f; // Play: the sound's own volume now
-    float pan = 0.0f;         // -1 left .. 1 right
+    float volume = 1.0f;                  // Play: the voice's; Volume: the sound's; Master: everything's
+    float soundVolume = 1.0f;             // Play: the sound's own volume now
+    float pan = 0.0f;                     // -1 left .. 1 right
     const SampleBuffer* buffer = nullptr; // Play: a sound decoded whole, or
     Stream* stream = nullptr;             // a long one, read as it plays
     std::uint64_t sequence = 0;           // counts up from 1, set by the sender

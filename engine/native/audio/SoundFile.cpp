@@ -49,11 +49,12 @@ const char* LoadErrorText(LoadError error)
     return "";
 }
 
-LoadError LoadSoundBytes(std::shared_ptr<const ByteSource> bytes, std::uint64_t memoryLeft, LoadedSound& sound,
-                         std::uint64_t streamAbove)
+LoadError LoadSoundBytes(std::shared_ptr<const ByteSource> bytes, std::uint64_t memoryLeft,
+                         LoadedSound& sound, std::uint64_t streamAbove)
 {
     unsigned char start[12] = {};
-    const std::size_t startSize = bytes->Size() < sizeof start ? static_cast<std::size_t>(bytes->Size()) : sizeof start;
+    const std::size_t startSize =
+        bytes->Size() < sizeof start ? static_cast<std::size_t>(bytes->Size()) : sizeof start;
     if (!bytes->ReadAt(0, start, startSize))
         return LoadError::NotASound;
     const SoundKind kind = SniffSound(start, startSize);
@@ -73,7 +74,8 @@ LoadError LoadSoundBytes(std::shared_ptr<const ByteSource> bytes, std::uint64_t 
         return LoadError::NotASound;
 
     const SoundFormat format = decoder->Format();
-    const std::uint64_t decodedBytes = format.frames * static_cast<std::uint64_t>(format.channels) * sizeof(float);
+    const std::uint64_t decodedBytes =
+        format.frames * static_cast<std::uint64_t>(format.channels) * sizeof(float);
     sound = LoadedSound{};
     sound.kind = kind;
     sound.format = format;

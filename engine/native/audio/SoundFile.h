@@ -41,8 +41,8 @@ LoadError LoadSoundFile(const std::filesystem::path& path, std::uint64_t memoryL
                         std::uint64_t streamAbove = kStreamAboveBytes);
 
 // The same from bytes already in memory (tests and the fuzzer).
-LoadError LoadSoundBytes(std::shared_ptr<const ByteSource> bytes, std::uint64_t memoryLeft, LoadedSound& sound,
-                         std::uint64_t streamAbove = kStreamAboveBytes);
+LoadError LoadSoundBytes(std::shared_ptr<const ByteSource> bytes, std::uint64_t memoryLeft,
+                         LoadedSound& sound, std::uint64_t streamAbove = kStreamAboveBytes);
 
 // A decoder from the loaded sound's first frame, for one streamed voice.
 std::unique_ptr<Decoder> OpenStreamDecoder(const LoadedSound& sound);

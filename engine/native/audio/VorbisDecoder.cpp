@@ -4,8 +4,8 @@
 #include <stb_vorbis.h>
 
 #include <climits>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace Vantorel {
@@ -46,7 +46,8 @@ class VorbisDecoder final : public Decoder {
             // A damaged file can decode to values that are no numbers, or far
             // beyond full scale: neither may reach the mix.
             float* const first = out + done * static_cast<std::size_t>(format.channels);
-            const std::size_t samples = static_cast<std::size_t>(got) * static_cast<std::size_t>(format.channels);
+            const std::size_t samples =
+                static_cast<std::size_t>(got) * static_cast<std::size_t>(format.channels);
             for (std::size_t i = 0; i < samples; ++i) {
                 const float value = first[i];
                 first[i] = !std::isfinite(value) ? 0.0f : value < -8.0f ? -8.0f : value > 8.0f ? 8.0f : value;

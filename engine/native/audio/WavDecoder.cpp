@@ -33,7 +33,8 @@ float Sanitize(float value)
 
 class WavDecoder final : public Decoder {
   public:
-    WavDecoder(std::shared_ptr<const ByteSource> source, const WavLayout& wav) : bytes(std::move(source)), layout(wav)
+    WavDecoder(std::shared_ptr<const ByteSource> source, const WavLayout& wav)
+        : bytes(std::move(source)), layout(wav)
     {
         format.channels = wav.channels;
         format.rate = wav.rate;

@@ -560,7 +560,8 @@ bool HandleNegotiatedLine(ProtocolState& state, std::string_view line)
         return true;
     }
     if (state.Agreed(Feature::Sound) && IsSoundLine(line)) {
-        if (auto request = ParseSoundLine(line); request && state.soundRequests.size() < kMaxPendingSoundRequests)
+        if (auto request = ParseSoundLine(line);
+            request && state.soundRequests.size() < kMaxPendingSoundRequests)
             state.soundRequests.push_back(std::move(*request));
         return true;
     }

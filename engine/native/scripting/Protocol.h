@@ -32,8 +32,7 @@ struct FeatureName {
 
 inline constexpr FeatureName kFeatureNames[] = {
     {Feature::Quit, "quit"},     {Feature::Input, "input"}, {Feature::Alpha, "alpha"},
-    {Feature::Window, "window"}, {Feature::Text, "text"},
-    {Feature::Sound, "sound"},
+    {Feature::Window, "window"}, {Feature::Text, "text"},   {Feature::Sound, "sound"},
 };
 
 using FeatureSet = unsigned;
@@ -45,8 +44,7 @@ constexpr FeatureSet Bit(Feature feature)
 
 // Every feature this engine knows: what it offers each script host.
 inline constexpr FeatureSet kEngineFeatures = Bit(Feature::Quit) | Bit(Feature::Input) | Bit(Feature::Alpha) |
-                                              Bit(Feature::Window) | Bit(Feature::Text) |
-                                              Bit(Feature::Sound);
+                                              Bit(Feature::Window) | Bit(Feature::Text) | Bit(Feature::Sound);
 
 // The environment variable that carries the offer, and its value for a set:
 // "2:" and the feature names joined by commas ("2:quit").

@@ -6,8 +6,8 @@
 #include "scripting/ScriptHostConfig.h"
 
 #include <chrono>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -122,7 +122,10 @@ class ScriptHostProcess {
     const ProtocolState& State() const { return state; }
 
     // Where each sound line goes as it is handled (none: they are dropped).
-    void SetSoundHandler(std::function<void(const SoundRequest&)> handler) { soundHandler = std::move(handler); }
+    void SetSoundHandler(std::function<void(const SoundRequest&)> handler)
+    {
+        soundHandler = std::move(handler);
+    }
 
   private:
     using Clock = std::chrono::steady_clock;

@@ -15,8 +15,8 @@ struct Keyword {
 };
 
 constexpr Keyword kKeywords[] = {
-    {"SOUND|", SoundRequest::Kind::Load, 2},   {"PLAY|", SoundRequest::Kind::Play, 4},
-    {"STOP|", SoundRequest::Kind::Stop, 1},    {"VOLUME|", SoundRequest::Kind::Volume, 2},
+    {"SOUND|", SoundRequest::Kind::Load, 2},    {"PLAY|", SoundRequest::Kind::Play, 4},
+    {"STOP|", SoundRequest::Kind::Stop, 1},     {"VOLUME|", SoundRequest::Kind::Volume, 2},
     {"MASTER|", SoundRequest::Kind::Master, 1}, {"SOUND_FREE|", SoundRequest::Kind::Free, 1},
 };
 

@@ -107,9 +107,8 @@ bool AudioOutput::Open(RenderFunction render, void* context, std::string& reason
     format.wBitsPerSample = 16;
     format.nBlockAlign = 4;
     format.nAvgBytesPerSec = kRate * 4;
-    const MMRESULT result =
-        waveOutOpen(&opened->device, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(opened->event), 0,
-                    CALLBACK_EVENT);
+    const MMRESULT result = waveOutOpen(&opened->device, WAVE_MAPPER, &format,
+                                        reinterpret_cast<DWORD_PTR>(opened->event), 0, CALLBACK_EVENT);
     if (result != MMSYSERR_NOERROR) {
         reason = WaveOutReason(result);
         CloseHandle(opened->event);
