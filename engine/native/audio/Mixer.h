@@ -91,13 +91,13 @@ class Mixer {
     bool Fetch(Voice& voice, float* frame);
     void MixVoice(Voice& voice, float* out, std::size_t frames);
 
-    int outputRate;
-    float master = 1.0f;
-    std::uint64_t started = 0;
-    Voice voices[kMaxVoices];
     SpscQueue<AudioCommand, 8192> queue;
     std::atomic<std::uint64_t> processed{0};
     std::atomic<std::size_t> activeVoices{0};
+    std::uint64_t started = 0;
+    Voice voices[kMaxVoices];
+    int outputRate;
+    float master = 1.0f;
 };
 
 } // namespace Vantorel

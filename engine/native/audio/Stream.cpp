@@ -5,9 +5,9 @@
 namespace Vantorel {
 
 Stream::Stream(std::unique_ptr<Decoder> source, bool repeat, std::size_t ringFrames)
-    : decoder(std::move(source)), loop(repeat), channels(static_cast<std::size_t>(decoder->Format().channels))
+    : decoder(std::move(source)), channels(static_cast<std::size_t>(decoder->Format().channels)), capacity(1),
+      loop(repeat)
 {
-    capacity = 1;
     while (capacity < ringFrames)
         capacity <<= 1;
     ring.resize(capacity * channels);

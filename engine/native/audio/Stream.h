@@ -14,7 +14,8 @@ namespace Vantorel {
 // ahead of the voice on the decode thread (or, for the first frames, on the
 // thread that starts it), and the audio thread takes them. The ring is
 // single-producer, single-consumer: neither side ever waits for the other.
-class Stream {
+// Its two indices are a cache line apart on purpose, so the padding stays.
+class Stream { // NOLINT(clang-analyzer-optin.performance.Padding)
   public:
     // A ring of at least `ringFrames` frames.
     Stream(std::unique_ptr<Decoder> decoder, bool loop, std::size_t ringFrames);
@@ -38,14 +39,15 @@ class Stream {
     std::atomic<std::uint64_t> underruns{0};
 
   private:
-    std::unique_ptr<Decoder> decoder;
-    bool loop;
-    std::size_t channels;
-    std::vector<float> ring; // capacity x channels floats
-    std::size_t capacity;    // frames, a power of two
-    std::vector<float> scratch;
+    // The producer's index and the consumer's each on a cache line of their own.
     alignas(64) std::atomic<std::size_t> writeAt{0};
+    std::unique_ptr<Decoder> decoder;
+    std::size_t channels;
+    std::size_t capacity;    // frames, a power of two
+    std::vector<float> ring; // capacity x channels floats
     alignas(64) std::atomic<std::size_t> readAt{0};
+    std::vector<float> scratch;
+    bool loop;
     std::atomic<bool> ended{false};
 };
 

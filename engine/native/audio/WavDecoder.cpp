@@ -43,7 +43,8 @@ class WavDecoder final : public Decoder {
 
     std::size_t Read(float* out, std::size_t frames) override
     {
-        const std::size_t frameBytes = static_cast<std::size_t>(layout.bytesPerSample * layout.channels);
+        const std::size_t frameBytes =
+            static_cast<std::size_t>(layout.bytesPerSample) * static_cast<std::size_t>(layout.channels);
         std::size_t done = 0;
         while (done < frames && position < layout.frames) {
             std::size_t count = frames - done;
