@@ -75,7 +75,7 @@ class Sound(EngineTest):
             make(workspace.game / name)
         self.output_file = workspace.root / "sound.raw"
         self.peer_log = workspace.root / "sound-peer.log"
-        env = {"DOTNET_ROOT": str(peer_root), "SDL_AUDIODRIVER": driver,
+        env = {"DOTNET_ROOT": str(peer_root), "SDL_AUDIODRIVER": driver,  # None: SDL picks
                "SDL_DISKAUDIOFILE": str(self.output_file)}
         peer_env = {"SOUND_PEER_SCRIPT": json.dumps(script), "SOUND_PEER_LOG": str(self.peer_log),
                     "SOUND_PEER_WATCH": str(self.output_file)}
@@ -224,6 +224,15 @@ class Sound(EngineTest):
         self.assertTrue(info[0].endswith("); sounds will be silent."), info[0])
         # A file it cannot use still says so: the game's author should know.
         self.assert_error_lines(run, ['Cannot load sound "missing.wav": not found.'])
+
+        # What SDL finds on this machine by itself: a device, or (a server, CI)
+        # the one line, and nothing on stderr from the libraries it tried.
+        quiet = [[0.2, ["MASTER|0", "SOUND|1|tone.wav", "PLAY|1|1|0|0", "SOUND|2|tone.wav"]], [0.5, []]]
+        run = self.start(quiet, driver=None, files=files)
+        self.finish(run, 1)
+        info = [line for line in run.stdout().splitlines() if line.startswith(INFO_PREFIX)]
+        self.assertLessEqual(len(info), 1, run.output())
+        self.assert_error_lines(run, [])
 
         # SDL's dummy driver is a device that plays nothing: no line at all.
         run = self.start(script, driver="dummy", files=files)

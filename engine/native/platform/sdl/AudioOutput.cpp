@@ -1,9 +1,31 @@
 #include "platform/AudioOutput.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 namespace Vantorel {
 namespace {
+
+// ALSA's library writes its own lines to standard error when it finds no
+// sound card (a server, CI), eight of them as SDL probes it; the one line the
+// engine writes says it all. Its handler is set to one that says nothing,
+// before SDL loads the library (the same copy: it stays loaded).
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsaOnce()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (alsa == nullptr)
+        return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (void* set = dlsym(alsa, "snd_lib_error_set_handler"))
+        reinterpret_cast<SetHandler>(set)(&QuietAlsa);
+}
 
 // 512 frames at 48 kHz: about 11 ms a buffer.
 constexpr int kWantedRate = 48000;
@@ -34,6 +56,7 @@ AudioOutput::~AudioOutput()
 bool AudioOutput::Open(RenderFunction render, void* context, std::string& reason)
 {
     Close();
+    SilenceAlsaOnce();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         reason = SDL_GetError();
         return false;
