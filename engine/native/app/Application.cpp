@@ -7,6 +7,7 @@
 #include "project/ProjectFile.h"
 #include "project/ScriptHostLocation.h"
 #include "scripting/ScriptHostConfig.h"
+#include "scripting/SoundLines.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -59,6 +60,32 @@ int Application::ShowStartupError(const std::string& message)
     return 1;
 }
 
+void Application::HandleSound(const SoundRequest& request)
+{
+    if (!audio)
+        audio = std::make_unique<AudioEngine>(projectRoot);
+    switch (request.kind) {
+    case SoundRequest::Kind::Load:
+        audio->Load(request.id, request.path);
+        break;
+    case SoundRequest::Kind::Play:
+        audio->Play(request.id, request.volume, request.pan, request.loop);
+        break;
+    case SoundRequest::Kind::Stop:
+        audio->Stop(request.id);
+        break;
+    case SoundRequest::Kind::Volume:
+        audio->SetVolume(request.id, request.volume);
+        break;
+    case SoundRequest::Kind::Master:
+        audio->SetMaster(request.volume);
+        break;
+    case SoundRequest::Kind::Free:
+        audio->Free(request.id);
+        break;
+    }
+}
+
 int Application::Run(const std::filesystem::path& projectFolder)
 {
     ProjectConfig config;
@@ -70,6 +97,8 @@ int Application::Run(const std::filesystem::path& projectFolder)
         return 1;
 
     const ScriptHostConfig scriptConfig = MakeScriptHostConfig(config);
+    projectRoot = config.projectRoot;
+    scriptHost.SetSoundHandler([this](const SoundRequest& request) { HandleSound(request); });
 
     // From here on the window is open: a failure is shown in it as well.
     if (!FileExists(scriptConfig.scriptHostPath)) {
@@ -122,6 +151,8 @@ int Application::Run(const std::filesystem::path& projectFolder)
     sendFrame();
     while (window.PumpMessages()) {
         scriptHost.FinishFrame();
+        if (audio)
+            audio->Pump();
         const Clock::time_point now = Clock::now();
         if (scriptHost.SpeaksSecondLevel()) {
             if (!scriptHost.ExitMessage().empty()) {
@@ -154,6 +185,7 @@ int Application::Run(const std::filesystem::path& projectFolder)
     }
 
     scriptHost.Shutdown();
+    audio.reset();
     return 0;
 }
 

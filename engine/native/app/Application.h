@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app/FrameClock.h"
+#include "audio/AudioEngine.h"
 #include "platform/Renderer.h"
 #include "platform/Window.h"
 #include "scripting/ScriptHost.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace Vantorel {
@@ -24,9 +26,16 @@ class Application {
     // closed); then 1, the run's exit code.
     int ShowStartupError(const std::string& message);
 
+    // Acts on one sound line; the audio is made at the first one.
+    void HandleSound(const SoundRequest& request);
+
     Window window;
     Renderer renderer;
     FrameClock clock;
+    // Before the script host: its last lines at shutdown may still be sound
+    // lines, and the audio closes (device first) only after it.
+    std::filesystem::path projectRoot;
+    std::unique_ptr<AudioEngine> audio;
     ScriptHost scriptHost;
 };
 

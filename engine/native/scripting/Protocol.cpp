@@ -559,6 +559,12 @@ bool HandleNegotiatedLine(ProtocolState& state, std::string_view line)
             list.AddText(text->x, text->y, text->size, text->color, text->text);
         return true;
     }
+    if (state.Agreed(Feature::Sound) && IsSoundLine(line)) {
+        if (auto request = ParseSoundLine(line);
+            request && state.soundRequests.size() < kMaxPendingSoundRequests)
+            state.soundRequests.push_back(std::move(*request));
+        return true;
+    }
     if (StartsWith(line, "TITLE|") && state.Agreed(Feature::Window)) {
         state.title = std::string(CutAtCharacter(line.substr(6), kMaxTitleBytes));
         return true;

@@ -4,6 +4,7 @@
 #include "platform/Drawing.h"
 #include "platform/Pointer.h"
 #include "platform/Text.h"
+#include "scripting/SoundLines.h"
 
 #include <cstddef>
 #include <optional>
@@ -21,6 +22,7 @@ enum class Feature : unsigned {
     Alpha = 1u << 2,  // the host may fill with opacity: FILL
     Window = 1u << 3, // the host may set the window title: TITLE
     Text = 1u << 4,   // the engine sends its font's advances (FONT, ADVANCES); the host may draw TEXT
+    Sound = 1u << 6,  // the host may load and play sounds: SOUND, PLAY, STOP, VOLUME, MASTER, SOUND_FREE
 };
 
 struct FeatureName {
@@ -30,7 +32,7 @@ struct FeatureName {
 
 inline constexpr FeatureName kFeatureNames[] = {
     {Feature::Quit, "quit"},     {Feature::Input, "input"}, {Feature::Alpha, "alpha"},
-    {Feature::Window, "window"}, {Feature::Text, "text"},
+    {Feature::Window, "window"}, {Feature::Text, "text"},   {Feature::Sound, "sound"},
 };
 
 using FeatureSet = unsigned;
@@ -42,7 +44,7 @@ constexpr FeatureSet Bit(Feature feature)
 
 // Every feature this engine knows: what it offers each script host.
 inline constexpr FeatureSet kEngineFeatures = Bit(Feature::Quit) | Bit(Feature::Input) | Bit(Feature::Alpha) |
-                                              Bit(Feature::Window) | Bit(Feature::Text);
+                                              Bit(Feature::Window) | Bit(Feature::Text) | Bit(Feature::Sound);
 
 // The environment variable that carries the offer, and its value for a set:
 // "2:" and the feature names joined by commas ("2:quit").
@@ -65,6 +67,9 @@ inline constexpr std::size_t kMaxFrameTextBytes = std::size_t{16} << 20;
 // The text of one TEXT line is cut to this many bytes, at a character boundary.
 inline constexpr std::size_t kMaxTextBytes = 4096;
 
+// At most this many sound lines wait to be acted on; later ones are dropped.
+inline constexpr std::size_t kMaxPendingSoundRequests = 4096;
+
 // What the lines received from the script host have told the engine so far.
 struct ProtocolState {
     bool ready = false;      // "READY" seen; never cleared
@@ -77,6 +82,10 @@ struct ProtocolState {
     FeatureSet agreed = 0;            // what it took up: only these lines are understood
     bool quitRequested = false;       // "QUIT" seen, with the quit feature agreed
     std::optional<std::string> title; // the last "TITLE|" text not yet applied
+
+    // Sound lines not yet acted on; the owner of the audio takes them as each
+    // line is handled, so they act at once rather than at the frame's end.
+    std::vector<SoundRequest> soundRequests;
 
     std::uint64_t errors = 0; // "ERROR|" lines seen
     std::string lastError;    // the text of the last of them

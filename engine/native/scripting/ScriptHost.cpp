@@ -36,6 +36,11 @@ void ScriptHost::SetClientSize(std::int32_t width, std::int32_t height)
     process->SetClientSize(width, height);
 }
 
+void ScriptHost::SetSoundHandler(std::function<void(const SoundRequest&)> handler)
+{
+    process->SetSoundHandler(std::move(handler));
+}
+
 std::optional<std::string> ScriptHost::TakeTitle()
 {
     return process->TakeTitle();

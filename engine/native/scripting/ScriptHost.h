@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 namespace Vantorel {
 
 class ScriptHostProcess;
+struct SoundRequest;
 
 // What the Application holds of the script host: forwards to the process
 // object it creates at construction, before anything is started.
@@ -62,6 +64,8 @@ class ScriptHost {
     void SetClientSize(std::int32_t width, std::int32_t height);
     // The title the game set since the last call, if it set one.
     std::optional<std::string> TakeTitle();
+    // Where the host's sound lines go, each as it is read.
+    void SetSoundHandler(std::function<void(const SoundRequest&)> handler);
     // Ends the script host; a second call does nothing.
     void Shutdown();
 

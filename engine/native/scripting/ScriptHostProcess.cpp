@@ -277,9 +277,21 @@ void ScriptHostProcess::ReadAvailable()
         taken += count;
         framer.Append(std::string_view(buffer.data(), count));
         std::string_view line;
-        while (framer.NextLine(line))
+        while (framer.NextLine(line)) {
             HandleLine(state, line);
+            if (!state.soundRequests.empty())
+                DeliverSoundRequests();
+        }
     }
+}
+
+void ScriptHostProcess::DeliverSoundRequests()
+{
+    if (soundHandler) {
+        for (const SoundRequest& request : state.soundRequests)
+            soundHandler(request);
+    }
+    state.soundRequests.clear();
 }
 
 bool ScriptHostProcess::TokenSeen(Token token) const

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -120,6 +121,12 @@ class ScriptHostProcess {
 
     const ProtocolState& State() const { return state; }
 
+    // Where each sound line goes as it is handled (none: they are dropped).
+    void SetSoundHandler(std::function<void(const SoundRequest&)> handler)
+    {
+        soundHandler = std::move(handler);
+    }
+
   private:
     using Clock = std::chrono::steady_clock;
 
@@ -128,10 +135,12 @@ class ScriptHostProcess {
     void ReportExitOnce();
     void EndFrame();
     void ReportIfStuck();
+    void DeliverSoundRequests();
 
     ChildProcess child;
     LineFramer framer;
     ProtocolState state;
+    std::function<void(const SoundRequest&)> soundHandler;
     std::string pendingInput;  // queued bytes the child has not taken yet
     bool outputClosed = false; // the child's output reached end of file
     bool hostExited = false;   // the child has ended (and was reaped)
