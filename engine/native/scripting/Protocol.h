@@ -1,9 +1,11 @@
 #pragma once
 
 #include "app/Log.h"
+#include "image/ImageStore.h"
 #include "platform/Drawing.h"
 #include "platform/Pointer.h"
 #include "platform/Text.h"
+#include "scripting/ImageLines.h"
 
 #include <cstddef>
 #include <optional>
@@ -21,6 +23,7 @@ enum class Feature : unsigned {
     Alpha = 1u << 2,  // the host may fill with opacity: FILL
     Window = 1u << 3, // the host may set the window title: TITLE
     Text = 1u << 4,   // the engine sends its font's advances (FONT, ADVANCES); the host may draw TEXT
+    Image = 1u << 5,  // the host may load, free and draw images: IMAGE, IMAGE_FREE, SPRITE
 };
 
 struct FeatureName {
@@ -30,7 +33,7 @@ struct FeatureName {
 
 inline constexpr FeatureName kFeatureNames[] = {
     {Feature::Quit, "quit"},     {Feature::Input, "input"}, {Feature::Alpha, "alpha"},
-    {Feature::Window, "window"}, {Feature::Text, "text"},
+    {Feature::Window, "window"}, {Feature::Text, "text"},   {Feature::Image, "image"},
 };
 
 using FeatureSet = unsigned;
@@ -42,7 +45,7 @@ constexpr FeatureSet Bit(Feature feature)
 
 // Every feature this engine knows: what it offers each script host.
 inline constexpr FeatureSet kEngineFeatures = Bit(Feature::Quit) | Bit(Feature::Input) | Bit(Feature::Alpha) |
-                                              Bit(Feature::Window) | Bit(Feature::Text);
+                                              Bit(Feature::Window) | Bit(Feature::Text) | Bit(Feature::Image);
 
 // The environment variable that carries the offer, and its value for a set:
 // "2:" and the feature names joined by commas ("2:quit").
@@ -77,6 +80,9 @@ struct ProtocolState {
     FeatureSet agreed = 0;            // what it took up: only these lines are understood
     bool quitRequested = false;       // "QUIT" seen, with the quit feature agreed
     std::optional<std::string> title; // the last "TITLE|" text not yet applied
+
+    ImageStore images;                       // the images loaded so far, by id
+    std::vector<ImageRequest> imageRequests; // IMAGE / IMAGE_FREE lines not yet carried out
 
     std::uint64_t errors = 0; // "ERROR|" lines seen
     std::string lastError;    // the text of the last of them

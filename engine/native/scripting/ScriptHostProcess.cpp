@@ -65,6 +65,7 @@ bool ScriptHostProcess::Start(const ScriptHostConfig& config)
     // A host that knows the second level answers the offer before READY; one
     // that does not never looks at the variable.
     state.offered = kEngineFeatures;
+    projectRoot = config.projectRoot;
     const std::vector<std::string> environment{std::string(kProtocolVariable) + "=" +
                                                FormatProtocolOffer(state.offered)};
     ChildProcess::StartError error = ChildProcess::StartError::None;
@@ -199,6 +200,7 @@ void ScriptHostProcess::Shutdown()
     if (!child.IsOpen())
         return;
     Clock::time_point deadline = Clock::now();
+    shuttingDown = true;
     if (!child.PollExit()) {
         WriteLine("SHUTDOWN");
         // The game's Shutdown hook may still log ("Bye"): its lines are shown.
@@ -270,9 +272,23 @@ void ScriptHostProcess::ReadAvailable()
         taken += count;
         framer.Append(std::string_view(buffer.data(), count));
         std::string_view line;
-        while (framer.NextLine(line))
+        while (framer.NextLine(line)) {
             HandleLine(state, line);
+            // Before the next line, so a SPRITE after an IMAGE draws the new image.
+            if (!state.imageRequests.empty())
+                CarryOutImageRequests();
+        }
     }
+}
+
+void ScriptHostProcess::CarryOutImageRequests()
+{
+    // A game that is shutting down draws nothing more: its loads would only
+    // hold up the exit.
+    if (shuttingDown)
+        state.imageRequests.clear();
+    else
+        PerformImageRequests(state, projectRoot);
 }
 
 bool ScriptHostProcess::TokenSeen(Token token) const
