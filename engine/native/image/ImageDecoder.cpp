@@ -26,6 +26,69 @@ bool FitsStb(std::size_t size)
     return size > 0 && size <= static_cast<std::size_t>(INT_MAX);
 }
 
+std::uint32_t BigEndian(const std::uint8_t* at, int bytes)
+{
+    std::uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value = value << 8 | at[i];
+    return value;
+}
+
+std::uint32_t LittleEndian(const std::uint8_t* at, int bytes)
+{
+    std::uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = value << 8 | at[i];
+    return value;
+}
+
+std::optional<ImageSize> Claimed(std::uint32_t width, std::uint32_t height)
+{
+    if (width == 0 || height == 0 || width > INT_MAX || height > INT_MAX)
+        return std::nullopt;
+    return ImageSize{static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
+}
+
+// The size a PNG, GIF, BMP or JPEG header claims, for the files stb_image
+// refuses to describe because they are too large for it, so the error can
+// name the size.
+std::optional<ImageSize> ClaimedSize(const std::uint8_t* data, std::size_t size)
+{
+    if (size >= 24 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0 &&
+        std::memcmp(data + 12, "IHDR", 4) == 0)
+        return Claimed(BigEndian(data + 16, 4), BigEndian(data + 20, 4));
+    if (size >= 10 && (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0))
+        return Claimed(LittleEndian(data + 6, 2), LittleEndian(data + 8, 2));
+    if (size >= 26 && data[0] == 'B' && data[1] == 'M') {
+        // The height is negative for a top-down file.
+        const auto height = static_cast<std::int32_t>(LittleEndian(data + 22, 4));
+        const std::uint32_t magnitude =
+            height < 0 ? 0u - static_cast<std::uint32_t>(height) : static_cast<std::uint32_t>(height);
+        return Claimed(LittleEndian(data + 18, 4), magnitude);
+    }
+    if (size >= 4 && data[0] == 0xFF && data[1] == 0xD8) {
+        // Segments up to the frame header (SOF0..SOF15 but DHT, JPG and DAC).
+        std::size_t at = 2;
+        while (at + 4 <= size && data[at] == 0xFF) {
+            const std::uint8_t marker = data[at + 1];
+            if (marker == 0xFF) {
+                ++at; // fill byte
+                continue;
+            }
+            const std::size_t length = BigEndian(data + at + 2, 2);
+            if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+                if (at + 9 > size)
+                    return std::nullopt;
+                return Claimed(BigEndian(data + at + 7, 2), BigEndian(data + at + 5, 2));
+            }
+            if (length < 2)
+                return std::nullopt;
+            at += 2 + length;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<ImageSize> ReadImageSize(const std::uint8_t* data, std::size_t size)
@@ -35,10 +98,15 @@ std::optional<ImageSize> ReadImageSize(const std::uint8_t* data, std::size_t siz
     int width = 0;
     int height = 0;
     int channels = 0;
-    if (stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels) == 0 || width <= 0 ||
-        height <= 0)
-        return std::nullopt;
-    return ImageSize{width, height};
+    if (stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels) != 0 && width > 0 &&
+        height > 0)
+        return ImageSize{width, height};
+    // stb_image describes no image of more than 2^30 bytes; only a size past
+    // the engine's own limit is worth naming.
+    const std::optional<ImageSize> claimed = ClaimedSize(data, size);
+    if (claimed && (claimed->width > kMaxImageSide || claimed->height > kMaxImageSide))
+        return claimed;
+    return std::nullopt;
 }
 
 DecodeError DecodeImage(const std::uint8_t* data, std::size_t size, Image& out)
