@@ -267,6 +267,9 @@ TEST(ImageLoading, ErrorLinesNameTheFileAndWhy)
                  std::string("\xFF\xD8\xFF\xE0\x00\x04\x00\x00\xFF\xC0\x00\x11\x08\x23\x28\x00\x10"
                              "\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01",
                              29)); // 16 wide, 9000 high
+    // A Huffman table of 16 x 255 codes, far more than the 256 it has room for.
+    folder.Write("overlong.jpg", std::string("\xFF\xD8\xFF\xC4\x01\x13\x00", 7) + std::string(16, '\xFF') +
+                                     std::string(300, '\x01'));
     std::string truncated = QuadPng();
     truncated.resize(truncated.size() - 30);
     folder.Write("truncated.png", truncated);
@@ -287,6 +290,7 @@ TEST(ImageLoading, ErrorLinesNameTheFileAndWhy)
         {"text.png", "not an image"},
         {"empty.png", "not an image"},
         {"truncated.png", "not an image"},
+        {"overlong.jpg", "not an image"},
         {"huge.png", "too large (60000x60000, the limit is 8192x8192)"},
         {"wide.png", "too large (8193x1, the limit is 8192x8192)"},
         {"huge.gif", "too large (65535x10, the limit is 8192x8192)"},

@@ -89,11 +89,46 @@ std::optional<ImageSize> ClaimedSize(const std::uint8_t* data, std::size_t size)
     return std::nullopt;
 }
 
+// stb_image 2.27 (Debian's) builds a JPEG Huffman table from its 16 code
+// counts without checking that they add up to at most 256, the table's room,
+// and writes past it when they do not (2.28 checks). Every place where it
+// could read such a table is looked at here first: any FF C4 in the file, as
+// a marker can sit after any segment, its tables walked as stb_image walks
+// them (bytes past the end read as 0, as its reader gives them).
+bool HasOverlongHuffmanTable(const std::uint8_t* data, std::size_t size)
+{
+    // The start of image may follow any number of FF fill bytes.
+    if (size < 2 || data[0] != 0xFF)
+        return false;
+    const auto at = [&](std::size_t i) -> std::uint32_t { return i < size ? data[i] : 0u; };
+    for (std::size_t marker = 2; marker + 1 < size; ++marker) {
+        if (data[marker] != 0xFF || data[marker + 1] != 0xC4)
+            continue;
+        std::int64_t left = static_cast<std::int64_t>(at(marker + 2) << 8 | at(marker + 3)) - 2;
+        std::size_t table = marker + 4;
+        while (left > 0) {
+            const std::uint32_t kind = at(table);
+            if ((kind >> 4) > 1 || (kind & 15) > 3)
+                break; // stb_image refuses the file here
+            std::uint32_t codes = 0;
+            for (std::size_t i = 0; i < 16; ++i)
+                codes += at(table + 1 + i);
+            if (codes > 256)
+                return true;
+            table += 17 + codes;
+            left -= 17 + static_cast<std::int64_t>(codes);
+            if (table > size)
+                break;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<ImageSize> ReadImageSize(const std::uint8_t* data, std::size_t size)
 {
-    if (data == nullptr || !FitsStb(size))
+    if (data == nullptr || !FitsStb(size) || HasOverlongHuffmanTable(data, size))
         return std::nullopt;
     int width = 0;
     int height = 0;
@@ -112,7 +147,7 @@ std::optional<ImageSize> ReadImageSize(const std::uint8_t* data, std::size_t siz
 DecodeError DecodeImage(const std::uint8_t* data, std::size_t size, Image& out)
 {
     out = Image();
-    if (data == nullptr || !FitsStb(size))
+    if (data == nullptr || !FitsStb(size) || HasOverlongHuffmanTable(data, size))
         return DecodeError::NotAnImage;
     int width = 0;
     int height = 0;
