@@ -28,6 +28,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Vantorel::SpriteBlit {
 
 // Where the colour bytes of a 32-bit destination pixel are: 0xXXRRGGBB (the
@@ -160,10 +164,66 @@ void BlendRow(std::uint32_t* destination, const std::uint32_t* source, const Spa
     }
 }
 
+#if defined(__SSE2__)
+// Over() for a run of source pixels in the destination's order, four at a
+// time (each byte in a 16-bit lane, the division by 255 as in Over), then
+// the rest one by one; groups of four clear pixels are skipped. Exactly Over
+// for premultiplied pixels.
+// NOLINTBEGIN(portability-simd-intrinsics)
+inline void OverRun(std::uint32_t* destination, const std::uint32_t* source, std::size_t count)
+{
+    const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i round = _mm_set1_epi16(127);
+    const __m128i one = _mm_set1_epi16(1);
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+        const __m128i alpha = _mm_and_si128(s, alphaMask);
+        const int clear = _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero));
+        if (clear == 0xFFFF)
+            continue;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaMask)) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), s);
+            continue;
+        }
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(destination + i));
+        // 255 - alpha in both 16-bit halves of each pixel's 32-bit lane.
+        const __m128i a = _mm_srli_epi32(s, 24);
+        const __m128i keep = _mm_sub_epi16(full, _mm_or_si128(a, _mm_slli_epi32(a, 16)));
+        const auto half = [&](__m128i bytes, __m128i factor) {
+            const __m128i t = _mm_add_epi16(_mm_mullo_epi16(bytes, factor), round);
+            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, one), _mm_srli_epi16(t, 8)), 8);
+        };
+        const __m128i low = half(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(keep, keep));
+        const __m128i high = half(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(keep, keep));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i),
+                         _mm_add_epi8(s, _mm_packus_epi16(low, high)));
+    }
+    for (; i < count; ++i) {
+        const std::uint32_t pixel = source[i];
+        if ((pixel >> 24) == 255)
+            destination[i] = pixel;
+        else if ((pixel >> 24) != 0)
+            destination[i] = Over(pixel, destination[i]);
+    }
+}
+// NOLINTEND(portability-simd-intrinsics)
+#endif
+
 template <ChannelOrder Order, bool Tint>
 void Row(std::uint32_t* destination, const Span& span, std::int32_t sourceRow)
 {
     const std::uint32_t* source = span.image->Row(sourceRow);
+#if defined(__SSE2__)
+    if constexpr (Order == ChannelOrder::Xrgb && !Tint) {
+        if (span.contiguous && span.image->opaqueRows[static_cast<std::size_t>(sourceRow)] == 0) {
+            OverRun(destination, source + span.columns[0], span.count);
+            return;
+        }
+    }
+#endif
     if (!Tint && span.contiguous && span.image->opaqueRows[static_cast<std::size_t>(sourceRow)] != 0) {
         const std::uint32_t* from = source + span.columns[0];
         if constexpr (Order == ChannelOrder::Xrgb) {
