@@ -266,7 +266,7 @@ TEST(ImageLoading, ErrorLinesNameTheFileAndWhy)
     folder.Write("huge.jpg",
                  std::string("\xFF\xD8\xFF\xE0\x00\x04\x00\x00\xFF\xC0\x00\x11\x08\x23\x28\x00\x10"
                              "\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01",
-                             29)); // 16 wide, 9000 high
+                             27)); // 16 wide, 9000 high
     // A Huffman table of 16 x 255 codes, far more than the 256 it has room for.
     folder.Write("overlong.jpg", std::string("\xFF\xD8\xFF\xC4\x01\x13\x00", 7) + std::string(16, '\xFF') +
                                      std::string(300, '\x01'));
