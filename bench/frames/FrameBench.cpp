@@ -34,7 +34,7 @@
 //   vantorel_frame_bench decode FILE
 //       Loads the image file once through the ImageStore (read, header,
 //       decode, premultiply): "decode_ms <value> peak_growth_kib <value>", the
-//       growth of the process's peak resident size over the load.
+//       peak resident size during the load over the resident size before it.
 //   vantorel_frame_bench roundtrip COUNT
 //       FRAME -> END_FRAME through the engine's ScriptHostProcess against the
 //       peer found through DOTNET_ROOT (main class Bench, no rectangles), and
@@ -62,7 +62,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -380,17 +379,38 @@ int Sprites(int count, double seconds, const char* folder)
     return 0;
 }
 
-long PeakResidentKib()
+// A line "<name>: <kib> kB" of /proc/self/status.
+long StatusKib(const char* name)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr)
+        return -1;
+    char line[256];
+    long value = -1;
+    const std::size_t length = std::strlen(name);
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::strncmp(line, name, length) == 0 && line[length] == ':')
+            value = std::atol(line + length + 1);
+    }
+    std::fclose(status);
+    return value;
+}
+
+// Resets the peak resident size to the current one, so the peak that follows
+// belongs to what runs next.
+void ResetPeakResident()
+{
+    if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", refs);
+        std::fclose(refs);
+    }
 }
 
 int Decode(const char* file)
 {
     Vantorel::ImageStore store;
-    const long before = PeakResidentKib();
+    const long before = StatusKib("VmRSS");
+    ResetPeakResident();
     const Clock::time_point start = Clock::now();
     const auto error = store.Load(1, file, std::filesystem::current_path());
     const double milliseconds = 1000.0 * SecondsSince(start);
@@ -398,7 +418,7 @@ int Decode(const char* file)
         std::fprintf(stderr, "%s\n", error->c_str());
         return 1;
     }
-    std::printf("decode_ms %.2f peak_growth_kib %ld\n", milliseconds, PeakResidentKib() - before);
+    std::printf("decode_ms %.2f peak_growth_kib %ld\n", milliseconds, StatusKib("VmHWM") - before);
     return 0;
 }
 

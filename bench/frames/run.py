@@ -85,7 +85,7 @@ def background_pixel(x, y):
 
 def photo_pixel(x, y):
     # Smooth gradients with some texture: compresses about as a photograph does.
-    noise = (x * 7919 + y * 104729) % 61
+    noise = (x * 7919 + y * 104729) % 61 // 8
     return ((x // 4 + noise) & 255, (y // 4 + noise) & 255, ((x + y) // 8) & 255, 255)
 
 

@@ -40,6 +40,87 @@ std::uint8_t Channel(std::int32_t value)
     return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) & 0xFFu);
 }
 
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The shapes a host normally writes, read in one pass: -?digits(.digits)?
+// with at most seven digits for a float (exact in float, so one division
+// rounds as strtof does), -?digits with at most nine for an integer, each
+// ending at a bar or the line's end. Any other shape returns false and the
+// line takes the general path, which reads these shapes alike.
+bool ReadQuickFloat(const char*& p, const char* end, float& value)
+{
+    static constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+    const bool negative = p < end && *p == '-';
+    const char* q = p + (negative ? 1 : 0);
+    std::uint32_t mantissa = 0;
+    int digits = 0;
+    int fraction = 0;
+    for (; q < end && IsDigit(*q) && digits < 8; ++q, ++digits)
+        mantissa = mantissa * 10 + static_cast<std::uint32_t>(*q - '0');
+    if (digits == 0)
+        return false;
+    if (q < end && *q == '.') {
+        for (++q; q < end && IsDigit(*q) && digits < 8; ++q, ++digits, ++fraction)
+            mantissa = mantissa * 10 + static_cast<std::uint32_t>(*q - '0');
+    }
+    if (digits > 7 || (q < end && *q != '|'))
+        return false;
+    const float magnitude = static_cast<float>(mantissa) / kPowersOfTen[fraction];
+    value = negative ? -magnitude : magnitude;
+    p = q;
+    return true;
+}
+
+bool ReadQuickInt(const char*& p, const char* end, std::int32_t& value)
+{
+    const bool negative = p < end && *p == '-';
+    const char* q = p + (negative ? 1 : 0);
+    const char* const digitsStart = q;
+    std::int32_t magnitude = 0;
+    for (; q < end && IsDigit(*q) && q - digitsStart < 9; ++q)
+        magnitude = magnitude * 10 + (*q - '0');
+    if (q == digitsStart || (q < end && *q != '|'))
+        return false;
+    value = negative ? -magnitude : magnitude;
+    p = q;
+    return true;
+}
+
+bool ReadQuickSprite(std::string_view line, SpriteLine& sprite)
+{
+    const char* p = line.data() + 7; // after "SPRITE|"
+    const char* const end = line.data() + line.size();
+    std::int32_t id = 0;
+    if (!ReadQuickInt(p, end, id) || id < 1)
+        return false;
+    sprite.id = static_cast<std::uint32_t>(id);
+    float* const numbers[8] = {&sprite.sx, &sprite.sy, &sprite.sw, &sprite.sh,
+                               &sprite.x,  &sprite.y,  &sprite.w,  &sprite.h};
+    for (float* number : numbers) {
+        if (p == end || *p != '|')
+            return false;
+        ++p;
+        if (!ReadQuickFloat(p, end, *number))
+            return false;
+    }
+    std::int32_t channels[4];
+    for (std::int32_t& channel : channels) {
+        if (p == end || *p != '|')
+            return false;
+        ++p;
+        if (!ReadQuickInt(p, end, channel))
+            return false;
+    }
+    if (p != end && !(p + 1 == end && *p == '|'))
+        return false;
+    sprite.tint =
+        Color{Channel(channels[0]), Channel(channels[1]), Channel(channels[2]), Channel(channels[3])};
+    return true;
+}
+
 bool StartsWith(std::string_view text, std::string_view prefix)
 {
     return text.substr(0, prefix.size()) == prefix;
@@ -71,6 +152,8 @@ std::optional<std::uint32_t> ParseImageFreeLine(std::string_view line)
 
 std::optional<SpriteLine> ParseSpriteLine(std::string_view line)
 {
+    if (SpriteLine quick; StartsWith(line, "SPRITE|") && ReadQuickSprite(line, quick))
+        return quick;
     std::string_view fields[13];
     if (!SplitFields(line, fields))
         return std::nullopt;
