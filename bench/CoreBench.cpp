@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,42 @@ void BM_HandleLineRects(benchmark::State& state)
         benchmark::Counter(static_cast<double>(lines.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_HandleLineRects);
+
+// One frame of the sprite scene (Scene.h, 10,000 sprites and the background)
+// through HandleLine with images agreed, as the engine receives it.
+void BM_HandleLineSprites(benchmark::State& state)
+{
+    std::string frame;
+    VantorelBench::AppendSpriteSceneLines(VantorelBench::MakeSpriteScene(10000), 7, frame);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < frame.size();) {
+        const std::size_t end = frame.find('\n', at);
+        lines.push_back(frame.substr(at, end - at));
+        at = end + 1;
+    }
+    ProtocolState protocol;
+    protocol.offered = kEngineFeatures;
+    protocol.answered = true;
+    protocol.agreed = Bit(Feature::Image);
+    for (const std::uint32_t id : {1u, 2u}) {
+        auto image = std::make_shared<Image>();
+        image->width = id == 1 ? 256 : 800;
+        image->height = id == 1 ? 256 : 600;
+        image->pixels.assign(static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height),
+                             0xFF000000u);
+        image->MarkOpaqueRows();
+        protocol.images.Insert(id, std::move(image));
+    }
+    for (auto _ : state) {
+        protocol.drawList.Clear();
+        for (const auto& line : lines)
+            HandleLine(protocol, line);
+        benchmark::DoNotOptimize(protocol.drawList.sprites.data());
+    }
+    state.counters["lines/s"] =
+        benchmark::Counter(static_cast<double>(lines.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_HandleLineSprites);
 
 // 10,000 plain-integer lines through each RECT reader: ParseRectLine as the
 // engine calls it, then each reader alone (the simple one was the first tried

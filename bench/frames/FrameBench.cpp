@@ -27,12 +27,21 @@
 //       the renderer had, its wide stores, SDL_FillRect and (when built with it) pixman, and the
 //       renderer's blend of a half-transparent colour (BlendRow):
 //       "<method> us_per_rect <value>".
+//   vantorel_frame_bench sprites N SECONDS FOLDER
+//       The in-process frame loop drawing the sprite scene of Scene.h with the
+//       Renderer's DrawSprite: FOLDER/background.png whole, then N 32x32 cells
+//       of FOLDER/sheet.png, loaded by the engine's ImageStore: "fps <value>".
+//   vantorel_frame_bench decode FILE
+//       Loads the image file once through the ImageStore (read, header,
+//       decode, premultiply): "decode_ms <value> peak_growth_kib <value>", the
+//       peak resident size during the load over the resident size before it.
 //   vantorel_frame_bench roundtrip COUNT
 //       FRAME -> END_FRAME through the engine's ScriptHostProcess against the
 //       peer found through DOTNET_ROOT (main class Bench, no rectangles), and
 //       a blocking pipe ping-pong between two processes: "engine_median_us
 //       <value> pipe_median_us <value>".
 #include "bench/frames/Scene.h"
+#include "image/ImageStore.h"
 #include "platform/Renderer.h"
 #include "platform/WideFill.h"
 #include "platform/Window.h"
@@ -330,6 +339,89 @@ int RoundTrip(int count)
 
 } // namespace
 
+int Sprites(int count, double seconds, const char* folder)
+{
+    Vantorel::ImageStore store;
+    for (const auto& [id, name] : {std::pair{1u, "sheet.png"}, std::pair{2u, "background.png"}}) {
+        if (const auto error = store.Load(id, name, folder)) {
+            std::fprintf(stderr, "%s\n", error->c_str());
+            return 1;
+        }
+    }
+    const Vantorel::Image& sheet = *store.Find(1);
+    const Vantorel::Image& background = *store.Find(2);
+    Vantorel::Window window;
+    Vantorel::Renderer renderer;
+    if (!window.Create(800, 600, "vantorel-sprite-bench") || !renderer.Initialize(window))
+        return 1;
+    const auto scene = VantorelBench::MakeSpriteScene(count);
+    for (int i = 0; i < 10 && window.PumpMessages(); ++i) {
+        renderer.Clear(Vantorel::Color{18, 20, 26});
+        renderer.Present();
+    }
+    const Vantorel::Color white{255, 255, 255, 255};
+    long frames = 0;
+    const Clock::time_point start = Clock::now();
+    while (window.PumpMessages() && SecondsSince(start) < seconds) {
+        const auto shift = static_cast<float>(VantorelBench::SceneShift(frames));
+        renderer.Clear(Vantorel::Color{18, 20, 26});
+        renderer.DrawSprite(background, 0, 0, 800, 600, 0, 0, 800, 600, white);
+        for (const auto& sprite : scene)
+            renderer.DrawSprite(sheet, static_cast<float>(sprite.cell % 8 * 32),
+                                static_cast<float>(sprite.cell / 8 * 32), 32, 32,
+                                static_cast<float>(sprite.x) + shift, static_cast<float>(sprite.y) + shift,
+                                32, 32, white);
+        renderer.Present();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ++frames;
+    }
+    std::printf("fps %.1f\n", static_cast<double>(frames) / SecondsSince(start));
+    return 0;
+}
+
+// A line "<name>: <kib> kB" of /proc/self/status.
+long StatusKib(const char* name)
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr)
+        return -1;
+    char line[256];
+    long value = -1;
+    const std::size_t length = std::strlen(name);
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::strncmp(line, name, length) == 0 && line[length] == ':')
+            value = std::atol(line + length + 1);
+    }
+    std::fclose(status);
+    return value;
+}
+
+// Resets the peak resident size to the current one, so the peak that follows
+// belongs to what runs next.
+void ResetPeakResident()
+{
+    if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", refs);
+        std::fclose(refs);
+    }
+}
+
+int Decode(const char* file)
+{
+    Vantorel::ImageStore store;
+    const long before = StatusKib("VmRSS");
+    ResetPeakResident();
+    const Clock::time_point start = Clock::now();
+    const auto error = store.Load(1, file, std::filesystem::current_path());
+    const double milliseconds = 1000.0 * SecondsSince(start);
+    if (error) {
+        std::fprintf(stderr, "%s\n", error->c_str());
+        return 1;
+    }
+    std::printf("decode_ms %.2f peak_growth_kib %ld\n", milliseconds, StatusKib("VmHWM") - before);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
@@ -350,9 +442,15 @@ int main(int argc, char** argv)
         return Present(argc > 2 && std::strcmp(argv[2], "on") == 0, number(3, 3));
     if (mode == "fill")
         return Fill(static_cast<int>(number(2, 10000)), static_cast<int>(number(3, 50)));
+    if (mode == "sprites" && argc > 4)
+        return Sprites(static_cast<int>(number(2, 1000)), number(3, 5), argv[4]);
+    if (mode == "decode" && argc > 2)
+        return Decode(argv[2]);
     if (mode == "roundtrip")
         return RoundTrip(static_cast<int>(number(2, 5000)));
-    std::fprintf(stderr, "usage: vantorel_frame_bench "
-                         "inprocess|inprocess-lines|limit|fill-alpha|text|present|fill|roundtrip ...\n");
+    std::fprintf(
+        stderr,
+        "usage: vantorel_frame_bench "
+        "inprocess|inprocess-lines|limit|fill-alpha|text|sprites|decode|present|fill|roundtrip ...\n");
     return 2;
 }

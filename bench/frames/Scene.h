@@ -8,6 +8,12 @@
 // The text scene: N lines from the same generator (seed 12345), each at
 // x < 720, y < 560, size 16 to 24, its own colour, and 20 printable ASCII
 // characters; shifted like the rectangles.
+//
+// The sprite scene: image 2, an 800x600 background, drawn whole at (0, 0),
+// then N sprites of image 1, a 256x256 sheet of 8 x 8 cells of 32x32, each a
+// cell (generator value mod 64) at x < 768, y < 568 from the same generator
+// (seed 12345), drawn 32x32; the sprites shifted like the rectangles.
+// bench/frames/run.py writes both images.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -90,6 +96,38 @@ inline void AppendSceneLines(const std::vector<SceneRect>& scene, long frame, st
         const int length =
             std::snprintf(line, sizeof line, "RECT|%d|%d|%d|%d|%u|%u|%u\n", rect.x + shift, rect.y + shift,
                           rect.width, rect.height, unsigned{rect.r}, unsigned{rect.g}, unsigned{rect.b});
+        out.append(line, static_cast<std::size_t>(length));
+    }
+}
+
+struct SceneSprite {
+    int x, y, cell;
+};
+
+inline std::vector<SceneSprite> MakeSpriteScene(int count)
+{
+    std::vector<SceneSprite> scene;
+    ParkMiller random(12345);
+    for (int i = 0; i < count; ++i) {
+        SceneSprite sprite{};
+        sprite.x = static_cast<int>(random.Next() % 768);
+        sprite.y = static_cast<int>(random.Next() % 568);
+        sprite.cell = static_cast<int>(random.Next() % 64);
+        scene.push_back(sprite);
+    }
+    return scene;
+}
+
+// The sprite scene of one frame as SPRITE lines, the background first.
+inline void AppendSpriteSceneLines(const std::vector<SceneSprite>& scene, long frame, std::string& out)
+{
+    const int shift = SceneShift(frame);
+    out += "SPRITE|2|0|0|800|600|0|0|800|600|255|255|255|255\n";
+    char line[128];
+    for (const SceneSprite& sprite : scene) {
+        const int length =
+            std::snprintf(line, sizeof line, "SPRITE|1|%d|%d|32|32|%d|%d|32|32|255|255|255|255\n",
+                          sprite.cell % 8 * 32, sprite.cell / 8 * 32, sprite.x + shift, sprite.y + shift);
         out.append(line, static_cast<std::size_t>(length));
     }
 }

@@ -11,6 +11,12 @@
   * half-transparent fills: the reference scene at N = 10,000 with every
     colour at alpha 128, in-process through the engine's Renderer, against
     the same scene in LOVE when it is installed;
+  * sprites: an 800x600 background and N = 0, 1,000 and 10,000 32x32 cells
+    of one 256x256 sheet a frame (the sprite scene of Scene.h), in the engine
+    with the peer sending SPRITE lines, in-process through the Renderer, and
+    in LOVE 11.4 drawing the same quads of the same images;
+  * decoding a 1024x1024 PNG once through the engine's image store: time and
+    the growth of the peak resident size;
   * text: 1,000 lines of 20 characters (size 16 to 24) a frame, drawn
     in-process through the engine's Renderer, against LOVE 11.4 printing
     the same lines with its default font at the same sizes;
@@ -34,6 +40,8 @@ Needs an X display; when DISPLAY is unset it starts a private Xvfb.
 import os
 import re
 import shutil
+import struct
+import zlib
 import subprocess
 import sys
 import tempfile
@@ -51,6 +59,47 @@ XCLOSE = BUILD / "tests/peers/vantorel_xclose"
 LATENCY = BUILD / "bench/frames/vantorel_key_latency"
 LOVE_GAME = REPO / "bench/frames/love"
 COUNTS = (0, 1000, 10000, 50000)
+SPRITE_COUNTS = (0, 1000, 10000)
+
+
+def write_png(path, width, height, pixel):
+    """An 8-bit RGBA PNG whose pixel (x, y) is pixel(x, y) -> (r, g, b, a)."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    raw = bytearray()
+    for y in range(height):
+        raw.append(0)
+        for x in range(width):
+            raw.extend(pixel(x, y))
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    path.write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 6))
+                     + chunk(b"IEND", b""))
+
+
+def sheet_pixel(x, y):
+    # 8 x 8 cells of 32x32: each a disc of its own colour, a half-transparent
+    # rim, clear corners, so sprites take every blending path.
+    cell = y // 32 * 8 + x // 32
+    dx, dy = x % 32 - 15.5, y % 32 - 15.5
+    distance = dx * dx + dy * dy
+    alpha = 255 if distance <= 13 * 13 else 128 if distance <= 15.5 * 15.5 else 0
+    return (cell * 4 % 256, 255 - cell * 3, (cell * 37) % 256, alpha)
+
+
+def background_pixel(x, y):
+    return (x * 255 // 800, y * 255 // 600, (x ^ y) & 255, 255)
+
+
+def photo_pixel(x, y):
+    # Smooth gradients with some texture: compresses about as a photograph does.
+    noise = (x * 7919 + y * 104729) % 61 // 8
+    return ((x // 4 + noise) & 255, (y // 4 + noise) & 255, ((x + y) // 8) & 255, 255)
+
+
+def write_images(folder):
+    write_png(folder / "sheet.png", 256, 256, sheet_pixel)
+    write_png(folder / "background.png", 800, 600, background_pixel)
+    write_png(folder / "photo.png", 1024, 1024, photo_pixel)
 
 
 def start_display():
@@ -82,7 +131,7 @@ def wait_for(predicate, timeout):
 class EngineRun:
     """vantorel on a temporary project whose script host is the Bench peer."""
 
-    def __init__(self, count, title, engine=None, extra_env=None):
+    def __init__(self, count, title, engine=None, extra_env=None, sprites=None):
         self.root = Path(tempfile.mkdtemp(prefix="vantorel-bench-"))
         host = self.root / "engine/csharp/ScriptHost/bin/Debug/net8.0/Vantorel.ScriptHost.dll"
         host.parent.mkdir(parents=True)
@@ -97,6 +146,10 @@ class EngineRun:
         self.log = self.root / "peer.log"
         env = dict(os.environ, DOTNET_ROOT=str(PEER_ROOT), PEER_LOG=str(self.log), PEER_RECT_COUNT=str(count),
                    **(extra_env or {}))
+        if sprites is not None:
+            # The images load once, before READY; every frame draws the sprite scene.
+            env.update(PEER_SPRITE_COUNT=str(count), PEER_PROTOCOL_LINE="\n".join(
+                ["PROTOCOL|2|image", f"IMAGE|1|{sprites / 'sheet.png'}", f"IMAGE|2|{sprites / 'background.png'}"]))
         self.process = subprocess.Popen([str(engine or ENGINE), str(game)], cwd=self.root, env=env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
@@ -130,8 +183,8 @@ class EngineRun:
         return 0
 
 
-def engine_fps(count):
-    run = EngineRun(count, f"vantorel-bench-{count}")
+def engine_fps(count, sprites=None):
+    run = EngineRun(count, f"vantorel-bench-{count}", sprites)
     try:
         wait_for(lambda: run.records("MARK"), 30)
         time.sleep(SECONDS)
@@ -216,13 +269,14 @@ def bench_value(*args, key):
     return None
 
 
-def love_fps(count, mode="opaque"):
+def love_fps(count, mode="opaque", images=None):
     if not shutil.which("love"):
         return None
     with tempfile.TemporaryDirectory() as folder:
         result = Path(folder) / "fps.txt"
+        extra = [str(images)] if images else []
         try:
-            subprocess.run(["love", str(LOVE_GAME), str(count), str(SECONDS), str(result), mode],
+            subprocess.run(["love", str(LOVE_GAME), str(count), str(SECONDS), str(result), mode, *extra],
                            timeout=SECONDS + 60,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         except subprocess.TimeoutExpired:
@@ -304,6 +358,32 @@ def main():
         versus = [e / l for e, l in zip(blended, loves) if e and l]
         print(f"  in-process {show(median(blended))}, LOVE 11.4 {show(median(loves))}, "
               f"in-process/LOVE {show(median(versus) if versus else None, digits=2)}")
+
+        images = Path(tempfile.mkdtemp(prefix="vantorel-bench-images-"))
+        write_images(images)
+        print("\nSprites (frames per second; an 800x600 background + N 32x32 sprites of one sheet, 800x600)")
+        print(f"{'N':>6} {'engine+peer':>12} {'in-process':>11} {'LOVE 11.4':>10} {'engine/LOVE':>12} {'in-proc/LOVE':>13}")
+        for count in SPRITE_COUNTS:
+            engines, locals_, loves = [], [], []
+            for _ in range(REPEATS):
+                engines.append(engine_fps(count, images))
+                locals_.append(bench_value("sprites", count, SECONDS, images, key="fps"))
+                loves.append(love_fps(count, "sprites", images))
+
+            def ratio_of(tops, bottoms):
+                ratios = [t / b for t, b in zip(tops, bottoms) if t and b]
+                return median(ratios) if ratios else None
+            print(f"{count:>6} {show(median(engines)):>12} {show(median(locals_)):>11} {show(median(loves)):>10} "
+                  f"{show(ratio_of(engines, loves), digits=2):>12} {show(ratio_of(locals_, loves), digits=2):>13}")
+
+        print("\nDecoding a 1024x1024 PNG once (the image store: read, header, decode, premultiply; median of 5)")
+        decodes, peaks = [], []
+        for _ in range(5):
+            decodes.append(bench_value("decode", images / "photo.png", key="decode_ms"))
+            peaks.append(bench_value("decode", images / "photo.png", key="peak_growth_kib"))
+        print(f"  {show(median(decodes), ' ms', 2)}, peak resident size +{show(median(peaks), ' KiB', 0)} "
+              f"(the pixels alone: 4096 KiB), file {(images / 'photo.png').stat().st_size // 1024} KiB")
+        shutil.rmtree(images, True)
 
         print("\nText (frames per second; 1,000 lines of 20 characters at size 16..24, 800x600)")
         texts, loves = [], []

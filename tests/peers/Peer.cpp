@@ -25,7 +25,8 @@
 //                kChaosPalette only), malformed lines, binary bytes, huge
 //                lines, lines split at random points, delays around the
 //                frame limit, bursts, pauses in reading; then as Normal
-//   Bench        the reference scene of PEER_RECT_COUNT rectangles per frame;
+//   Bench        the reference scene of PEER_RECT_COUNT rectangles per frame
+//                (PEER_SPRITE_COUNT set: the sprite scene of that many sprites);
 //                records MARK|100, MARK|10000 and MARK|100000 as it answers
 //                those frames and, at SHUTDOWN, FRAMES|frames after the
 //                first|seconds; PEER_KEY_SQUARE=1 adds a white 48x48 square at
@@ -476,10 +477,15 @@ class Frames {
     {
         // The scene repeats every 40 frames, so its lines are made once.
         if (bench) {
-            const auto scene = VantorelBench::MakeScene(EnvInt("PEER_RECT_COUNT", 0));
+            const int sprites = EnvInt("PEER_SPRITE_COUNT", -1);
+            const auto scene = VantorelBench::MakeScene(sprites >= 0 ? 0 : EnvInt("PEER_RECT_COUNT", 0));
+            const auto spriteScene = VantorelBench::MakeSpriteScene(sprites);
             for (int shift = 0; shift < 40; ++shift) {
                 sceneFrames.emplace_back();
-                VantorelBench::AppendSceneLines(scene, shift, sceneFrames.back());
+                if (sprites >= 0)
+                    VantorelBench::AppendSpriteSceneLines(spriteScene, shift, sceneFrames.back());
+                else
+                    VantorelBench::AppendSceneLines(scene, shift, sceneFrames.back());
             }
         }
     }

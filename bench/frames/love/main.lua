@@ -5,7 +5,10 @@
 -- MODE "alpha" draws every rectangle half transparent (alpha 128 of 255),
 -- blended over what is under it; the default is opaque. MODE "text" draws N
 -- lines of the text scene of Scene.h instead (20 characters each at size 16
--- to 24, love.graphics.print with the default font at that size).
+-- to 24, love.graphics.print with the default font at that size). MODE
+-- "sprites" draws the sprite scene of Scene.h from the images in the folder
+-- given as the fifth argument: background.png whole, then N 32x32 quads of
+-- sheet.png (cell = generator value mod 64 of the 8 x 8 cells), shifted.
 
 local function makeScene(count)
   local state = 12345
@@ -25,6 +28,30 @@ local function makeScene(count)
     scene[i] = { x, y, w, h, r / 255, g / 255, b / 255 }
   end
   return scene
+end
+
+local function makeSpriteScene(count)
+  local state = 12345
+  local function nextValue()
+    state = (state * 16807) % 2147483647
+    return state
+  end
+  local scene = {}
+  for i = 1, count do
+    local x = nextValue() % 768
+    local y = nextValue() % 568
+    local cell = nextValue() % 64
+    scene[i] = { x, y, cell }
+  end
+  return scene
+end
+
+-- An image from a file outside the game's folder (love.filesystem only sees that).
+local function loadImage(path)
+  local file = assert(io.open(path, "rb"))
+  local data = file:read("*a")
+  file:close()
+  return love.graphics.newImage(love.image.newImageData(love.filesystem.newFileData(data, path)))
 end
 
 local function makeTextScene(count)
@@ -57,8 +84,20 @@ function love.run()
   local resultFile = args[3] or "love-result.txt"
   local alpha = args[4] == "alpha" and 128 / 255 or 1
   local textMode = args[4] == "text"
-  local scene = textMode and makeTextScene(count) or makeScene(count)
+  local spriteMode = args[4] == "sprites"
+  local scene = textMode and makeTextScene(count) or spriteMode and makeSpriteScene(count) or makeScene(count)
   local graphics, timer = love.graphics, love.timer
+  local sheet, background, quads
+  if spriteMode then
+    sheet = loadImage(args[5] .. "/sheet.png")
+    background = loadImage(args[5] .. "/background.png")
+    sheet:setFilter("nearest", "nearest")
+    background:setFilter("nearest", "nearest")
+    quads = {}
+    for cell = 0, 63 do
+      quads[cell] = graphics.newQuad(cell % 8 * 32, math.floor(cell / 8) * 32, 32, 32, 256, 256)
+    end
+  end
   local fonts = {}
   if textMode then
     for size = 16, 24 do fonts[size] = graphics.newFont(size) end
@@ -75,7 +114,14 @@ function love.run()
     local shift = frames % 40
     graphics.origin()
     graphics.clear(18 / 255, 20 / 255, 26 / 255)
-    if textMode then
+    if spriteMode then
+      graphics.setColor(1, 1, 1, 1)
+      graphics.draw(background, 0, 0)
+      for i = 1, count do
+        local sprite = scene[i]
+        graphics.draw(sheet, quads[sprite[3]], sprite[1] + shift, sprite[2] + shift)
+      end
+    elseif textMode then
       for i = 1, count do
         local line = scene[i]
         graphics.setFont(fonts[line[3]])

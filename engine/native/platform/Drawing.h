@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/Image.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Vantorel {
@@ -28,7 +31,8 @@ struct RectCommand {
 
 // One line of text: its top-left corner at (x, y), `size` the line height in
 // pixels, its UTF-8 bytes at [begin, begin + length) of the list's text.
-// Drawn after the list's first `rectsBefore` rectangles and before the rest.
+// Drawn after the list's first `rectsBefore` rectangles and before the rest,
+// and after the list's first `othersBefore` texts and sprites together.
 struct TextCommand {
     float x = 0.0f;
     float y = 0.0f;
@@ -37,32 +41,64 @@ struct TextCommand {
     std::size_t begin = 0;
     std::size_t length = 0;
     std::size_t rectsBefore = 0;
+    std::size_t othersBefore = 0;
+};
+
+// The source rectangle (sx, sy, sw, sh) of an image, in its pixels, drawn
+// into the destination rectangle (x, y, w, h), in window pixels, scaled
+// nearest neighbour and multiplied by the tint. The command holds the image,
+// so it draws what was loaded when it was received. Ordered as TextCommand.
+struct SpriteCommand {
+    ImageRef image;
+    float sx = 0.0f;
+    float sy = 0.0f;
+    float sw = 0.0f;
+    float sh = 0.0f;
+    float x = 0.0f;
+    float y = 0.0f;
+    float w = 0.0f;
+    float h = 0.0f;
+    Color tint{255, 255, 255, 255};
+    std::size_t rectsBefore = 0;
+    std::size_t othersBefore = 0;
 };
 
 // A frame's drawing commands of every kind, in the order received: the
-// rectangles in one array (the hot path stays a plain loop), each text
-// command knowing how many rectangles came before it.
+// rectangles in one array (the hot path stays a plain loop), each text and
+// sprite command knowing how many rectangles, and how many of the other
+// kinds, came before it.
 struct DrawList {
     std::vector<RectCommand> rects;
     std::vector<TextCommand> texts;
+    std::vector<SpriteCommand> sprites;
     std::string text; // the bytes of every text command, one after the other
 
-    bool Empty() const { return rects.empty() && texts.empty(); }
+    bool Empty() const { return rects.empty() && texts.empty() && sprites.empty(); }
     void Clear()
     {
         rects.clear();
         texts.clear();
+        sprites.clear();
         text.clear();
     }
     void AddText(float x, float y, float size, Color color, std::string_view line)
     {
-        texts.push_back(TextCommand{x, y, size, color, text.size(), line.size(), rects.size()});
+        texts.push_back(TextCommand{x, y, size, color, text.size(), line.size(), rects.size(), Others()});
         text.append(line);
+    }
+    // The command's image and rectangles as given; its place in the order is
+    // set here.
+    void AddSprite(SpriteCommand command)
+    {
+        command.rectsBefore = rects.size();
+        command.othersBefore = Others();
+        sprites.push_back(std::move(command));
     }
     std::string_view TextOf(const TextCommand& command) const
     {
         return std::string_view(text).substr(command.begin, command.length);
     }
+    std::size_t Others() const { return texts.size() + sprites.size(); }
 };
 
 // The integer rectangle a fill covers: columns left..right-1, rows top..bottom-1.

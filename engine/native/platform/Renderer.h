@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Drawing.h"
+#include "platform/Image.h"
 #include "platform/Text.h"
 
 #include <cstddef>
@@ -12,9 +13,9 @@ namespace Vantorel {
 
 class Window;
 
-// Fills rectangles and draws text into a Window's client area. A frame is
-// Clear, any number of DrawRect / DrawText (or one Draw of a whole list), then
-// Present, which puts the finished frame on screen.
+// Fills rectangles and draws text and images into a Window's client area. A
+// frame is Clear, any number of DrawRect / DrawText / DrawSprite (or one Draw
+// of a whole list), then Present, which puts the finished frame on screen.
 class Renderer {
   public:
     Renderer();
@@ -49,6 +50,13 @@ class Renderer {
     // ToPixelRect(x, y, TextWidth(AdvanceSum(Font(), text), size), size) or
     // the client area. A size that is not in (0, kMaxTextSize] draws nothing.
     void DrawText(float x, float y, float size, Color color, std::string_view text);
+
+    // Draws the source rectangle (sx, sy, sw, sh) of the image into the
+    // destination rectangle (x, y, w, h) as SpriteBlit::Draw does: nearest
+    // neighbour, tinted, blended, clipped to the client area. A size that is
+    // not positive or a tint with a = 0 draws nothing.
+    void DrawSprite(const Image& image, float sx, float sy, float sw, float sh, float x, float y, float w,
+                    float h, Color tint);
 
     // Everything in the list, in the order it was received.
     void Draw(const DrawList& list);

@@ -569,7 +569,7 @@ bool HandleNegotiatedLine(ProtocolState& state, std::string_view line)
         state.title = std::string(CutAtCharacter(line.substr(6), kMaxTitleBytes));
         return true;
     }
-    return false;
+    return HandleImageLine(state, line);
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "app/Log.h"
+#include "image/ImageStore.h"
 #include "platform/Drawing.h"
 #include "platform/Pointer.h"
 #include "platform/Text.h"
+#include "scripting/ImageLines.h"
 #include "scripting/SoundLines.h"
 
 #include <cstddef>
@@ -22,6 +24,7 @@ enum class Feature : unsigned {
     Alpha = 1u << 2,  // the host may fill with opacity: FILL
     Window = 1u << 3, // the host may set the window title: TITLE
     Text = 1u << 4,   // the engine sends its font's advances (FONT, ADVANCES); the host may draw TEXT
+    Image = 1u << 5,  // the host may load, free and draw images: IMAGE, IMAGE_FREE, SPRITE
     Sound = 1u << 6,  // the host may load and play sounds: SOUND, PLAY, STOP, VOLUME, MASTER, SOUND_FREE
 };
 
@@ -32,7 +35,8 @@ struct FeatureName {
 
 inline constexpr FeatureName kFeatureNames[] = {
     {Feature::Quit, "quit"},     {Feature::Input, "input"}, {Feature::Alpha, "alpha"},
-    {Feature::Window, "window"}, {Feature::Text, "text"},   {Feature::Sound, "sound"},
+    {Feature::Window, "window"}, {Feature::Text, "text"},   {Feature::Image, "image"},
+    {Feature::Sound, "sound"},
 };
 
 using FeatureSet = unsigned;
@@ -44,7 +48,8 @@ constexpr FeatureSet Bit(Feature feature)
 
 // Every feature this engine knows: what it offers each script host.
 inline constexpr FeatureSet kEngineFeatures = Bit(Feature::Quit) | Bit(Feature::Input) | Bit(Feature::Alpha) |
-                                              Bit(Feature::Window) | Bit(Feature::Text) | Bit(Feature::Sound);
+                                              Bit(Feature::Window) | Bit(Feature::Text) | Bit(Feature::Image) |
+                                              Bit(Feature::Sound);
 
 // The environment variable that carries the offer, and its value for a set:
 // "2:" and the feature names joined by commas ("2:quit").
@@ -82,6 +87,9 @@ struct ProtocolState {
     FeatureSet agreed = 0;            // what it took up: only these lines are understood
     bool quitRequested = false;       // "QUIT" seen, with the quit feature agreed
     std::optional<std::string> title; // the last "TITLE|" text not yet applied
+
+    ImageStore images;                       // the images loaded so far, by id
+    std::vector<ImageRequest> imageRequests; // IMAGE / IMAGE_FREE lines not yet carried out
 
     // Sound lines not yet acted on; the owner of the audio takes them as each
     // line is handled, so they act at once rather than at the frame's end.

@@ -72,6 +72,7 @@ bool ScriptHostProcess::Start(const ScriptHostConfig& config)
     // A host that knows the second level answers the offer before READY; one
     // that does not never looks at the variable.
     state.offered = kEngineFeatures;
+    projectRoot = config.projectRoot;
     const std::vector<std::string> environment{std::string(kProtocolVariable) + "=" +
                                                FormatProtocolOffer(state.offered)};
     ChildProcess::StartError error = ChildProcess::StartError::None;
@@ -206,6 +207,7 @@ void ScriptHostProcess::Shutdown()
     if (!child.IsOpen())
         return;
     Clock::time_point deadline = Clock::now();
+    shuttingDown = true;
     if (!child.PollExit()) {
         WriteLine("SHUTDOWN");
         // The game's Shutdown hook may still log ("Bye"): its lines are shown.
@@ -279,6 +281,9 @@ void ScriptHostProcess::ReadAvailable()
         std::string_view line;
         while (framer.NextLine(line)) {
             HandleLine(state, line);
+            // Before the next line, so a SPRITE after an IMAGE draws the new image.
+            if (!state.imageRequests.empty())
+                CarryOutImageRequests();
             if (!state.soundRequests.empty())
                 DeliverSoundRequests();
         }
@@ -292,6 +297,16 @@ void ScriptHostProcess::DeliverSoundRequests()
             soundHandler(request);
     }
     state.soundRequests.clear();
+}
+
+void ScriptHostProcess::CarryOutImageRequests()
+{
+    // A game that is shutting down draws nothing more: its loads would only
+    // hold up the exit.
+    if (shuttingDown)
+        state.imageRequests.clear();
+    else
+        PerformImageRequests(state, projectRoot);
 }
 
 bool ScriptHostProcess::TokenSeen(Token token) const

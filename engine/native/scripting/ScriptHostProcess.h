@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -135,6 +136,7 @@ class ScriptHostProcess {
     void ReportExitOnce();
     void EndFrame();
     void ReportIfStuck();
+    void CarryOutImageRequests();
     void DeliverSoundRequests();
 
     ChildProcess child;
@@ -145,6 +147,8 @@ class ScriptHostProcess {
     bool outputClosed = false; // the child's output reached end of file
     bool hostExited = false;   // the child has ended (and was reaped)
     bool exitReported = false;
+    bool shuttingDown = false;         // SHUTDOWN sent: image lines are no longer carried out
+    std::filesystem::path projectRoot; // where image paths are relative to
 
     std::int32_t clientWidth = 0;
     std::int32_t clientHeight = 0;

@@ -18,11 +18,18 @@
 // byte blends the colour with the opacity a * coverage / 255. Without a font
 // file the built-in pixel font is drawn instead.
 //
-// Limits: no scaling, and no vsync (SDL's window surface has none); a failed
+// Sprites go through the portable blitter (SpriteBlit.h) straight into the
+// surface where its colour bytes are in one of the blitter's two orders
+// (X11's and Wayland's are); any other format is read into a 32-bit copy of
+// the sprite's rectangle through SDL_GetRGB, drawn there and written back
+// through SDL_MapRGB: slow, and made by no window surface today.
+//
+// Limits: no scaling of rectangles and text, and no vsync (SDL's window surface has none); a failed
 // surface (out of memory) draws nothing that frame.
 #include "platform/Renderer.h"
 
 #include "platform/BuiltinFont.h"
+#include "platform/SpriteBlit.h"
 #include "platform/WideFill.h"
 #include "platform/Window.h"
 #include "platform/sdl/CoverageBlend.h"
@@ -303,10 +310,73 @@ void DrawBuiltinText(const FontAdvances& advances, const TextTarget& target, flo
     });
 }
 
+// The blitter's order of the surface's colour bytes, when it has one.
+bool SpriteOrder(const SDL_PixelFormat& format, SpriteBlit::ChannelOrder& order)
+{
+    if (!HasByteChannels(format) || format.Gshift != 8)
+        return false;
+    if (format.Rshift == 16 && format.Bshift == 0)
+        order = SpriteBlit::ChannelOrder::Xrgb;
+    else if (format.Rshift == 0 && format.Bshift == 16)
+        order = SpriteBlit::ChannelOrder::Xbgr;
+    else
+        return false;
+    return true;
+}
+
+// The sprite through a 32-bit copy of the part of the surface it may cover.
+void DrawSpriteAnyFormat(SDL_Surface* surface, const Image& image, const SpriteBlit::Sprite& sprite,
+                         std::vector<std::int32_t>& columns, std::vector<std::uint32_t>& copy)
+{
+    const PixelRect rect = ToPixelRect(sprite.x, sprite.y, sprite.w, sprite.h);
+    const std::int64_t left = std::max<std::int64_t>(rect.left, 0);
+    const std::int64_t top = std::max<std::int64_t>(rect.top, 0);
+    const std::int64_t right = std::min<std::int64_t>(rect.right, surface->w);
+    const std::int64_t bottom = std::min<std::int64_t>(rect.bottom, surface->h);
+    if (left >= right || top >= bottom)
+        return;
+    const auto width = static_cast<std::size_t>(right - left);
+    const auto height = static_cast<std::size_t>(bottom - top);
+    copy.resize(width * height);
+    const int bytes = surface->format->BytesPerPixel;
+    const auto at = [&](std::size_t x, std::size_t y) {
+        return static_cast<std::uint8_t*>(surface->pixels) +
+               (top + static_cast<std::int64_t>(y)) * surface->pitch +
+               (left + static_cast<std::int64_t>(x)) * bytes;
+    };
+    for (std::size_t y = 0; y < height; ++y) {
+        for (std::size_t x = 0; x < width; ++x) {
+            Uint8 r = 0;
+            Uint8 g = 0;
+            Uint8 b = 0;
+            SDL_GetRGB(ReadPixel(at(x, y), bytes), surface->format, &r, &g, &b);
+            copy[y * width + x] = 0xFF000000u | std::uint32_t{r} << 16 | std::uint32_t{g} << 8 | b;
+        }
+    }
+    SpriteBlit::Target target;
+    target.pixels = reinterpret_cast<std::uint8_t*>(copy.data());
+    target.pitch = static_cast<std::ptrdiff_t>(width * 4);
+    target.originX = static_cast<std::int32_t>(left);
+    target.originY = static_cast<std::int32_t>(top);
+    target.width = static_cast<std::int32_t>(width);
+    target.height = static_cast<std::int32_t>(height);
+    SpriteBlit::Draw(target, image, sprite, columns);
+    for (std::size_t y = 0; y < height; ++y) {
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::uint32_t pixel = copy[y * width + x];
+            WritePixel(at(x, y), bytes,
+                       SDL_MapRGB(surface->format, static_cast<Uint8>(pixel >> 16),
+                                  static_cast<Uint8>(pixel >> 8), static_cast<Uint8>(pixel)));
+        }
+    }
+}
+
 } // namespace
 
 struct Renderer::State {
-    std::unique_ptr<Sdl::TextFont> font; // null: the built-in font
+    std::vector<std::int32_t> spriteColumns; // the blitter's scratch, kept between sprites
+    std::vector<std::uint32_t> spriteCopy;   // the same, for surfaces of other formats
+    std::unique_ptr<Sdl::TextFont> font;     // null: the built-in font
     FontAdvances builtin = BuiltinFont::Advances();
     bool fontLoaded = false; // looked for once, whatever came of it
 };
@@ -389,6 +459,34 @@ void Renderer::DrawText(float x, float y, float size, Color color, std::string_v
         DrawFontText(*state->font, target, x, y, size, text);
     else
         DrawBuiltinText(state->builtin, target, x, y, size, text);
+    if (locked)
+        SDL_UnlockSurface(surface);
+}
+
+void Renderer::DrawSprite(const Image& image, float sx, float sy, float sw, float sh, float x, float y,
+                          float w, float h, Color tint)
+{
+    if (!(sw > 0.0f && sh > 0.0f && w > 0.0f && h > 0.0f) || tint.a == 0)
+        return;
+    SDL_Surface* surface = WindowSurface(window);
+    if (surface == nullptr)
+        return;
+    const SpriteBlit::Sprite sprite{sx, sy, sw, sh, x, y, w, h, tint};
+    const bool locked = SDL_MUSTLOCK(surface);
+    if (locked && SDL_LockSurface(surface) != 0)
+        return;
+    SpriteBlit::ChannelOrder order = SpriteBlit::ChannelOrder::Xrgb;
+    if (SpriteOrder(*surface->format, order)) {
+        SpriteBlit::Target target;
+        target.pixels = static_cast<std::uint8_t*>(surface->pixels);
+        target.pitch = surface->pitch;
+        target.width = surface->w;
+        target.height = surface->h;
+        target.order = order;
+        SpriteBlit::Draw(target, image, sprite, state->spriteColumns);
+    } else {
+        DrawSpriteAnyFormat(surface, image, sprite, state->spriteColumns, state->spriteCopy);
+    }
     if (locked)
         SDL_UnlockSurface(surface);
 }

@@ -11,15 +11,19 @@
 // made is reported on the debugger channel once per size, and the frames of
 // that size are not drawn.
 //
-// Text is drawn into the same buffer (platform/win32/GdiText.h); vsync is
+// Sprites are drawn into the same buffer by the portable blitter
+// (platform/SpriteBlit.h). Text is drawn into it too (platform/win32/GdiText.h); vsync is
 // DwmFlush after each Present, where the compositor runs.
 #include "platform/Renderer.h"
 
+#include "platform/SpriteBlit.h"
 #include "platform/Window.h"
 #include "platform/win32/GdiText.h"
 #include "platform/win32/PixelFill.h"
 #include "platform/win32/Win32.h"
 #include "platform/win32/WindowRecord.h"
+
+#include <vector>
 
 // <windows.h> names the wide DrawTextW DrawText.
 #undef DrawText
@@ -38,6 +42,7 @@ struct Renderer::State {
     std::int32_t failedWidth = -1;
     std::int32_t failedHeight = -1;
     Win32::GdiText text;
+    std::vector<std::int32_t> spriteColumns; // the blitter's scratch, kept between sprites
     // dwmapi.dll, loaded when vsync is asked for, and its DwmFlush once it works.
     HMODULE dwm = nullptr;
     HRESULT(WINAPI* dwmFlush)() = nullptr;
@@ -175,6 +180,21 @@ void Renderer::DrawText(float x, float y, float size, Color color, std::string_v
     if (!state->Fit(window))
         return;
     state->text.Draw(state->pixels, state->width, state->height, x, y, size, color, text);
+}
+
+void Renderer::DrawSprite(const Image& image, float sx, float sy, float sw, float sh, float x, float y,
+                          float w, float h, Color tint)
+{
+    if (!state->Fit(window))
+        return;
+    SpriteBlit::Target target;
+    target.pixels = reinterpret_cast<std::uint8_t*>(state->pixels);
+    target.pitch = static_cast<std::ptrdiff_t>(state->width) * 4;
+    target.width = state->width;
+    target.height = state->height;
+    target.order = SpriteBlit::ChannelOrder::Xrgb; // a 32-bit DIB: blue in the low byte
+    SpriteBlit::Draw(target, image, SpriteBlit::Sprite{sx, sy, sw, sh, x, y, w, h, tint},
+                     state->spriteColumns);
 }
 
 // DwmFlush waits for the compositor's next frame, which follows the display's

@@ -1,0 +1,306 @@
+#pragma once
+
+// Sprites drawn into rows of 32-bit pixels, shared by the backends that draw
+// into memory of their own (SDL's window surface, the Win32 DIB).
+//
+// A sprite maps its destination rectangle onto a source rectangle of an
+// image, nearest neighbour: destination pixel (px, py) shows source pixel
+// (floor(sx + (px + 0.5 - x) * sw / w), floor(sy + (py + 0.5 - y) * sh / h)),
+// taken in double. The column of every destination pixel is worked out once
+// per sprite into a table, and the row once per destination row, so the
+// chosen pixel is exactly that of the formula (a fixed-point step drifts at
+// the edges of large scales) and the per-pixel loop only looks up.
+//
+// The image is premultiplied; each byte blends as s + d * (255 - sa) / 255,
+// rounded, which is exactly a copy for an opaque pixel. Rows whose source
+// pixels are all opaque, untinted, one to one, are copied whole (memcpy).
+// A tint multiplies the source by the tint colour premultiplied by its
+// opacity, so the result stays premultiplied and the tint's a scales the
+// opacity. The fourth byte of the destination takes the same blend as the
+// colour bytes (a window ignores it).
+#include "platform/Drawing.h"
+#include "platform/Image.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace Vantorel::SpriteBlit {
+
+// Where the colour bytes of a 32-bit destination pixel are: 0xXXRRGGBB (the
+// Win32 DIB, SDL's usual window surface) or 0xXXBBGGRR.
+enum class ChannelOrder { Xrgb, Xbgr };
+
+// The pixels drawn into: pixel (originX, originY) of the window at `pixels`,
+// `width` x `height` of them, rows `pitch` bytes apart. Nothing outside is
+// touched.
+struct Target {
+    std::uint8_t* pixels = nullptr;
+    std::ptrdiff_t pitch = 0;
+    std::int32_t originX = 0;
+    std::int32_t originY = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    ChannelOrder order = ChannelOrder::Xrgb;
+};
+
+// A source rectangle (image pixels) drawn into a destination rectangle
+// (window pixels), multiplied by the tint.
+struct Sprite {
+    float sx = 0.0f;
+    float sy = 0.0f;
+    float sw = 0.0f;
+    float sh = 0.0f;
+    float x = 0.0f;
+    float y = 0.0f;
+    float w = 0.0f;
+    float h = 0.0f;
+    Color tint{255, 255, 255, 255};
+};
+
+// The source coordinate destination pixel `pixel` shows along one axis.
+inline double SourceCoordinate(float source, float sourceSize, float destination, float destinationSize,
+                               std::int64_t pixel)
+{
+    return std::floor(static_cast<double>(source) +
+                      (static_cast<double>(pixel) + 0.5 - static_cast<double>(destination)) *
+                          static_cast<double>(sourceSize) / static_cast<double>(destinationSize));
+}
+
+// x / 255 rounded to nearest, for 0 <= x <= 255 * 255, without a division.
+constexpr std::uint32_t RoundDivide255(std::uint32_t x)
+{
+    const std::uint32_t y = x + 127;
+    return (y + 1 + (y >> 8)) >> 8;
+}
+
+// The same in the two 16-bit lanes of a word (each at most 255 * 255).
+constexpr std::uint32_t RoundDivideLanes255(std::uint32_t lanes)
+{
+    const std::uint32_t y = lanes + 0x007F007Fu;
+    return ((y + 0x00010001u + ((y >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+}
+
+// A premultiplied source pixel over the destination, every byte.
+constexpr std::uint32_t Over(std::uint32_t source, std::uint32_t destination)
+{
+    const std::uint32_t keep = 255u - (source >> 24);
+    const std::uint32_t even = RoundDivideLanes255((destination & 0x00FF00FFu) * keep);
+    const std::uint32_t odd = RoundDivideLanes255(((destination >> 8) & 0x00FF00FFu) * keep);
+    // No byte carries: a premultiplied byte plus what is kept of the
+    // destination's is at most 255.
+    return source + (even | odd << 8);
+}
+
+// 0xAARRGGBB as the destination orders its bytes.
+template <ChannelOrder Order> constexpr std::uint32_t InOrder(std::uint32_t pixel)
+{
+    if constexpr (Order == ChannelOrder::Xrgb)
+        return pixel;
+    else
+        return (pixel & 0xFF00FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
+}
+
+// The tint's factor for each byte of a destination-ordered pixel: the colour
+// premultiplied by the tint's opacity, the opacity itself for the alpha.
+struct TintFactors {
+    std::uint32_t byte[4] = {255, 255, 255, 255};
+};
+
+inline TintFactors MakeTintFactors(Color tint, ChannelOrder order)
+{
+    const std::uint32_t a = tint.a;
+    const std::uint32_t r = RoundDivide255(tint.r * a);
+    const std::uint32_t g = RoundDivide255(tint.g * a);
+    const std::uint32_t b = RoundDivide255(tint.b * a);
+    TintFactors factors;
+    factors.byte[0] = order == ChannelOrder::Xrgb ? b : r;
+    factors.byte[1] = g;
+    factors.byte[2] = order == ChannelOrder::Xrgb ? r : b;
+    factors.byte[3] = a;
+    return factors;
+}
+
+constexpr std::uint32_t Tinted(std::uint32_t pixel, const TintFactors& factors)
+{
+    std::uint32_t out = 0;
+    for (int i = 0; i < 4; ++i) {
+        const std::uint32_t byte = (pixel >> (8 * i)) & 0xFFu;
+        out |= RoundDivide255(byte * factors.byte[i]) << (8 * i);
+    }
+    return out;
+}
+
+namespace Detail {
+
+// What one sprite's rows share once its columns are known.
+struct Span {
+    const Image* image = nullptr;
+    const std::int32_t* columns = nullptr; // the source column of each drawn pixel
+    std::size_t count = 0;
+    bool contiguous = false; // columns[i] == columns[0] + i
+    TintFactors tint;
+};
+
+template <ChannelOrder Order, bool Tint>
+void BlendRow(std::uint32_t* destination, const std::uint32_t* source, const Span& span)
+{
+    for (std::size_t i = 0; i < span.count; ++i) {
+        std::uint32_t pixel = InOrder<Order>(source[span.columns[i]]);
+        if constexpr (Tint)
+            pixel = Tinted(pixel, span.tint);
+        const std::uint32_t alpha = pixel >> 24;
+        if (alpha == 255)
+            destination[i] = pixel;
+        else if (alpha != 0)
+            destination[i] = Over(pixel, destination[i]);
+    }
+}
+
+#if defined(__SSE2__)
+// Over() for a run of source pixels in the destination's order, four at a
+// time (each byte in a 16-bit lane, the division by 255 as in Over), then
+// the rest one by one; groups of four clear pixels are skipped. Exactly Over
+// for premultiplied pixels.
+// NOLINTBEGIN(portability-simd-intrinsics)
+inline void OverRun(std::uint32_t* destination, const std::uint32_t* source, std::size_t count)
+{
+    const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i round = _mm_set1_epi16(127);
+    const __m128i one = _mm_set1_epi16(1);
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+        const __m128i alpha = _mm_and_si128(s, alphaMask);
+        const int clear = _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero));
+        if (clear == 0xFFFF)
+            continue;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaMask)) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), s);
+            continue;
+        }
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(destination + i));
+        // 255 - alpha in both 16-bit halves of each pixel's 32-bit lane.
+        const __m128i a = _mm_srli_epi32(s, 24);
+        const __m128i keep = _mm_sub_epi16(full, _mm_or_si128(a, _mm_slli_epi32(a, 16)));
+        const auto half = [&](__m128i bytes, __m128i factor) {
+            const __m128i t = _mm_add_epi16(_mm_mullo_epi16(bytes, factor), round);
+            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, one), _mm_srli_epi16(t, 8)), 8);
+        };
+        const __m128i low = half(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(keep, keep));
+        const __m128i high = half(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(keep, keep));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i),
+                         _mm_add_epi8(s, _mm_packus_epi16(low, high)));
+    }
+    for (; i < count; ++i) {
+        const std::uint32_t pixel = source[i];
+        if ((pixel >> 24) == 255)
+            destination[i] = pixel;
+        else if ((pixel >> 24) != 0)
+            destination[i] = Over(pixel, destination[i]);
+    }
+}
+// NOLINTEND(portability-simd-intrinsics)
+#endif
+
+template <ChannelOrder Order, bool Tint>
+void Row(std::uint32_t* destination, const Span& span, std::int32_t sourceRow)
+{
+    const std::uint32_t* source = span.image->Row(sourceRow);
+#if defined(__SSE2__)
+    if constexpr (Order == ChannelOrder::Xrgb && !Tint) {
+        if (span.contiguous && span.image->opaqueRows[static_cast<std::size_t>(sourceRow)] == 0) {
+            OverRun(destination, source + span.columns[0], span.count);
+            return;
+        }
+    }
+#endif
+    if (!Tint && span.contiguous && span.image->opaqueRows[static_cast<std::size_t>(sourceRow)] != 0) {
+        const std::uint32_t* from = source + span.columns[0];
+        if constexpr (Order == ChannelOrder::Xrgb) {
+            std::memcpy(destination, from, span.count * 4);
+        } else {
+            for (std::size_t i = 0; i < span.count; ++i)
+                destination[i] = InOrder<Order>(from[i]);
+        }
+        return;
+    }
+    BlendRow<Order, Tint>(destination, source, span);
+}
+
+} // namespace Detail
+
+// Draws the sprite, clipped to the target. Nothing for a size that is not
+// positive on either rectangle, a tint with a = 0, or an empty image; a
+// destination pixel whose source pixel is outside the image is left alone.
+// `columns` is scratch space, kept by the caller so that a frame of many
+// sprites allocates once.
+inline void Draw(const Target& target, const Image& image, const Sprite& sprite,
+                 std::vector<std::int32_t>& columns)
+{
+    if (!(sprite.sw > 0.0f && sprite.sh > 0.0f && sprite.w > 0.0f && sprite.h > 0.0f) || sprite.tint.a == 0 ||
+        image.width <= 0 || image.height <= 0 || target.pixels == nullptr ||
+        image.opaqueRows.size() != static_cast<std::size_t>(image.height))
+        return;
+    const PixelRect rect = ToPixelRect(sprite.x, sprite.y, sprite.w, sprite.h);
+    const std::int64_t left = std::max<std::int64_t>(rect.left, target.originX);
+    const std::int64_t top = std::max<std::int64_t>(rect.top, target.originY);
+    const std::int64_t right =
+        std::min<std::int64_t>(rect.right, std::int64_t{target.originX} + target.width);
+    const std::int64_t bottom =
+        std::min<std::int64_t>(rect.bottom, std::int64_t{target.originY} + target.height);
+    if (left >= right || top >= bottom)
+        return;
+
+    // The columns grow with px, so those inside the image are one run.
+    columns.clear();
+    std::int64_t first = right;
+    for (std::int64_t px = left; px < right; ++px) {
+        const double u = SourceCoordinate(sprite.sx, sprite.sw, sprite.x, sprite.w, px);
+        if (u >= 0.0 && u < static_cast<double>(image.width)) {
+            if (columns.empty())
+                first = px;
+            columns.push_back(static_cast<std::int32_t>(u));
+        } else if (!columns.empty()) {
+            break;
+        }
+    }
+    if (columns.empty())
+        return;
+
+    Detail::Span span;
+    span.image = &image;
+    span.columns = columns.data();
+    span.count = columns.size();
+    span.contiguous = true;
+    for (std::size_t i = 1; i < columns.size() && span.contiguous; ++i)
+        span.contiguous = columns[i] == columns[0] + static_cast<std::int32_t>(i);
+    const Color tint = sprite.tint;
+    const bool tinted = !(tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255);
+    span.tint = MakeTintFactors(tint, target.order);
+
+    using RowFunction = void (*)(std::uint32_t*, const Detail::Span&, std::int32_t);
+    RowFunction row = nullptr;
+    if (target.order == ChannelOrder::Xrgb)
+        row = tinted ? &Detail::Row<ChannelOrder::Xrgb, true> : &Detail::Row<ChannelOrder::Xrgb, false>;
+    else
+        row = tinted ? &Detail::Row<ChannelOrder::Xbgr, true> : &Detail::Row<ChannelOrder::Xbgr, false>;
+
+    std::uint8_t* line = target.pixels + (top - target.originY) * target.pitch + (first - target.originX) * 4;
+    for (std::int64_t py = top; py < bottom; ++py, line += target.pitch) {
+        const double v = SourceCoordinate(sprite.sy, sprite.sh, sprite.y, sprite.h, py);
+        if (v >= 0.0 && v < static_cast<double>(image.height))
+            row(reinterpret_cast<std::uint32_t*>(line), span, static_cast<std::int32_t>(v));
+    }
+}
+
+} // namespace Vantorel::SpriteBlit
