@@ -139,13 +139,17 @@ int Application::Run(const std::filesystem::path& projectFolder)
     // the game computes, and its lines are read, during the present and the
     // pause instead of after them.
     const auto sendFrame = [&] {
+        // The keys and pointer as they are now, not as they were before the
+        // draw: a press during the draw reaches the game a frame sooner. A
+        // close seen here ends the loop at its next test.
+        static_cast<void>(window.PumpMessages());
         // A late frame keeps its FRAME's time: the next delta covers it all.
         const float delta = scriptHost.FrameDue() ? clock.Tick() : 0.0f;
         scriptHost.SetClientSize(window.ClientWidth(), window.ClientHeight());
         scriptHost.SendFrame(delta);
     };
     sendFrame();
-    for (;;) {
+    while (window.PumpMessages()) {
         scriptHost.FinishFrame();
         if (audio)
             audio->Pump();
@@ -161,11 +165,6 @@ int Application::Run(const std::filesystem::path& projectFolder)
         renderer.Clear(kBackground);
         renderer.Draw(scriptHost.DrawCommands());
         banner.Draw(renderer, window.ClientWidth(), window.ClientHeight(), now);
-        // The window's events are taken once a frame, here, just before the
-        // FRAME carries the keys: a press during the wait or the draw reaches
-        // the game a frame sooner than if they were taken before them.
-        if (!window.PumpMessages())
-            break;
         // Game.Quit: this frame is the last; no FRAME follows it.
         const bool quitting = scriptHost.QuitRequested();
         if (!quitting)
