@@ -184,7 +184,7 @@ class EngineRun:
 
 
 def engine_fps(count, sprites=None):
-    run = EngineRun(count, f"vantorel-bench-{count}", sprites)
+    run = EngineRun(count, f"vantorel-bench-{count}", sprites=sprites)
     try:
         wait_for(lambda: run.records("MARK"), 30)
         time.sleep(SECONDS)
