@@ -166,7 +166,8 @@ class EngineRun:
         return result.stdout.split()[0] if result.stdout.split() else None
 
     def close(self):
-        window = wait_for(self.window, 20)
+        # An engine that already ended has no window to wait for.
+        window = wait_for(self.window, 20) if self.process.poll() is None else None
         if window:
             subprocess.run([str(XCLOSE), window], timeout=20)
         try:
