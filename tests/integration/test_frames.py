@@ -30,8 +30,14 @@ class SlowGames(EngineTest):
         self.assertTrue(wait_until(lambda: process_gone(pid), 5), f"peer {pid} is left behind")
 
     def test_a_slow_update_gets_one_frame_at_a_time_and_a_true_clock(self):
-        # Each answer takes 250 ms, longer than the 200 ms a frame may take.
-        run = self.start("LateFrames", {"PEER_DELAY_MS": "250", "PEER_RECTS": "0|0|40|40|200|10|10"})
+        # 250 ms is longer than the 200 ms a frame may take; 5 ms is a slow
+        # game whose FRAMEs go out overlapped with the engine's present.
+        for delay_ms in (250, 5):
+            with self.subTest(delay_ms=delay_ms):
+                self.check_one_frame_at_a_time(delay_ms)
+
+    def check_one_frame_at_a_time(self, delay_ms):
+        run = self.start("LateFrames", {"PEER_DELAY_MS": str(delay_ms), "PEER_RECTS": "0|0|40|40|200|10|10"})
         run.wait_for_frames(1)
         first_seen = time.monotonic()
         run.wait_for_frames(13)
@@ -42,12 +48,15 @@ class SlowGames(EngineTest):
         answers = [line for line in run.stdout().splitlines() if line.startswith("[Info] answer ")]
         self.assertGreaterEqual(len(answers), 12, run.output())
         self.assertLessEqual(len(run.frames()) - len(answers), 1, run.output())
-        # Each delta covers the whole late frame, and together they add up to
-        # the time that passed (seen here within the polling of the log).
+        # Each delta covers the whole frame, and together they add up to the
+        # time that passed (seen here within the polling of the log).
         for frame in frames[1:]:
-            self.assertGreaterEqual(delta_of(frame), 0.245, frames)
+            self.assertGreaterEqual(delta_of(frame), (delay_ms - 5) / 1000, frames)
         total = sum(delta_of(frame) for frame in frames[1:])
         self.assertAlmostEqual(total, last_seen - first_seen, delta=0.25, msg=frames)
+        subprocess.run(["xdotool", "windowmove", "--sync", run.window, *CORNER], check=True, timeout=20)
+        if not wait_until(lambda: pixel(screenshot(run.window), 20, 20) == RED, 20, 0.1):
+            self.fail("the game's rectangle never showed\n" + run.output())
         self.close_and_check(run)
 
     def test_the_last_complete_frame_stays_on_show_while_the_next_is_late(self):

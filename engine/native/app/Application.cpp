@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/ErrorBanner.h"
+#include "app/ExchangeOverlap.h"
 #include "app/Log.h"
 #include "project/FileUtils.h"
 #include "project/ProjectConfig.h"
@@ -135,22 +136,28 @@ int Application::Run(const std::filesystem::path& projectFolder)
     ErrorBanner banner;
     std::uint64_t errorsSeen = 0;
 
-    // The next frame's FRAME goes out just before the present of this one, so
-    // the game computes, and its lines are read, during the present and the
-    // pause instead of after them.
-    const auto sendFrame = [&] {
+    // Each FRAME goes out in step or overlapped with the previous frame's
+    // present and pause, whichever the game's answers make faster.
+    ExchangeOverlap overlap;
+    const auto sendFrame = [&](bool pumpFirst) {
         // The keys and pointer as they are now, not as they were before the
         // draw: a press during the draw reaches the game a frame sooner. A
         // close seen here ends the loop at its next test.
-        static_cast<void>(window.PumpMessages());
+        if (pumpFirst)
+            static_cast<void>(window.PumpMessages());
         // A late frame keeps its FRAME's time: the next delta covers it all.
         const float delta = scriptHost.FrameDue() ? clock.Tick() : 0.0f;
         scriptHost.SetClientSize(window.ClientWidth(), window.ClientHeight());
         scriptHost.SendFrame(delta);
     };
-    sendFrame();
     while (window.PumpMessages()) {
+        const bool inStep = !overlap.Overlapped() && scriptHost.FrameDue();
+        if (inStep)
+            sendFrame(false);
+        const Clock::time_point sent = Clock::now();
         scriptHost.FinishFrame();
+        if (inStep && scriptHost.FrameDue())
+            overlap.AnsweredInStep(Clock::now() - sent);
         if (audio)
             audio->Pump();
         const Clock::time_point now = Clock::now();
@@ -167,8 +174,10 @@ int Application::Run(const std::filesystem::path& projectFolder)
         banner.Draw(renderer, window.ClientWidth(), window.ClientHeight(), now);
         // Game.Quit: this frame is the last; no FRAME follows it.
         const bool quitting = scriptHost.QuitRequested();
-        if (!quitting)
-            sendFrame();
+        if (overlap.Overlapped() && !quitting) {
+            sendFrame(true);
+            overlap.FrameOverlapped();
+        }
         renderer.Present();
         if (std::optional<std::string> title = scriptHost.TakeTitle())
             window.SetTitle(*title);
