@@ -5,7 +5,7 @@ PROJECT ?= samples/BasicGame
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_WARNINGS_AS_ERRORS=ON
 DOTNET_FLAGS = -nologo -v q
 
-.PHONY: all deps deps-run native native-run native-asan csharp csharp-run windows windows-dist build run test fuzz bench lint install uninstall export clean
+.PHONY: all deps deps-run native native-run native-asan native-tsan csharp csharp-run windows windows-dist build run test fuzz bench lint install uninstall export clean
 
 all: build
 
@@ -29,6 +29,11 @@ native-run: deps-run
 native-asan: deps
 	cmake -S . -B $(BUILD)-asan $(CMAKE_FLAGS) -DVANTOREL_SANITIZE=ON -DVANTOREL_BUILD_BENCH=OFF
 	cmake --build $(BUILD)-asan -j$(JOBS)
+
+# The same engine and tests under ThreadSanitizer, for the audio threads.
+native-tsan: deps
+	cmake -S . -B $(BUILD)-tsan $(CMAKE_FLAGS) -DVANTOREL_SANITIZE_THREAD=ON -DVANTOREL_BUILD_BENCH=OFF
+	cmake --build $(BUILD)-tsan -j$(JOBS)
 
 # The game API, the script host, the samples and their tests.
 csharp: deps
@@ -57,8 +62,8 @@ run: native-run csharp-run
 	./$(BUILD)/vantorel $(PROJECT)
 
 # Installs what is missing, builds everything, runs every test.
-test: build native-asan windows
-	bash scripts/test.sh $(BUILD) $(BUILD)-asan
+test: build native-asan native-tsan windows
+	bash scripts/test.sh $(BUILD) $(BUILD)-asan $(BUILD)-tsan
 	dotnet test engine/csharp/Vantorel.sln $(DOTNET_FLAGS) --no-build
 	bash scripts/test-windows.sh
 
@@ -97,4 +102,4 @@ export: deps-run
 	JOBS=$(JOBS) bash scripts/export.sh "$(PROJECT)" "$(EXPORT_TO)" --target $(TARGET)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan build-fuzz build-windows build-windows-release build-export
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan build-fuzz build-windows build-windows-release build-export
