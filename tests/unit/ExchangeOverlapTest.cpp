@@ -51,7 +51,8 @@ TEST(ExchangeOverlap, FastAnswersStayInStepAndSlowOnesOverlapAtOnce)
         const std::vector<bool> after = Drive(Repeat(c.waited, 50));
         // The first answer alone decides: the loop starts with it as the average.
         EXPECT_EQ(after.front(), c.overlapped) << c.name;
-        for (std::size_t frame = 0; frame < ExchangeOverlap::kTrialEvery - 1u && frame < after.size(); ++frame)
+        for (std::size_t frame = 0; frame < ExchangeOverlap::kTrialEvery - 1u && frame < after.size();
+             ++frame)
             EXPECT_EQ(after[frame], c.overlapped) << c.name << " frame " << frame;
     }
 }
@@ -78,8 +79,9 @@ TEST(ExchangeOverlap, ATrialFrameInStepDecidesWhetherTheOverlapGoesOn)
     // Slow first answer, then the game turns fast: one frame overlapped
     // per report until the trial, whose fast answer ends the overlap.
     std::vector<std::chrono::microseconds> answers{3000us};
-    answers.insert(answers.end(), static_cast<std::size_t>(every), 0us); // overlapped frames: the wait is not looked at
-    answers.push_back(100us);                                             // the trial, in step
+    answers.insert(answers.end(), static_cast<std::size_t>(every),
+                   0us);      // overlapped frames: the wait is not looked at
+    answers.push_back(100us); // the trial, in step
     answers.insert(answers.end(), 5, 100us);
     std::vector<bool> after = Drive(answers);
     EXPECT_TRUE(after[0]);

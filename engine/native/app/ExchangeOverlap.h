@@ -38,10 +38,10 @@ class ExchangeOverlap {
 
   private:
     bool overlapped = false;
-    bool trial = false;          // the frame in step now is a trial
-    bool averaged = false;       // average holds at least one answer
-    Duration average{};          // of the answers in step, weighted to the recent
-    int framesOverlapped = 0;    // since the last trial
+    bool trial = false;       // the frame in step now is a trial
+    bool averaged = false;    // average holds at least one answer
+    Duration average{};       // of the answers in step, weighted to the recent
+    int framesOverlapped = 0; // since the last trial
 };
 
 } // namespace Vantorel
