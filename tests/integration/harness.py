@@ -241,6 +241,18 @@ def screenshot(window):
     return width, height, data[match.end():]
 
 
+def wait_for_shot(window, ok, timeout, interval=0.2):
+    """The first screenshot of the window for which ok(shot) holds, or None once
+    timeout seconds pass. A window not viewable yet (import fails) is not yet."""
+    def attempt():
+        try:
+            shot = screenshot(window)
+        except subprocess.CalledProcessError:
+            return None
+        return shot if ok(shot) else None
+    return wait_until(attempt, timeout, interval)
+
+
 def pixel(shot, x, y):
     width, _, rgb = shot
     offset = (y * width + x) * 3

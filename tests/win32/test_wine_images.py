@@ -11,7 +11,7 @@ import unittest
 import zlib
 from pathlib import Path
 
-from wine_harness import BACKGROUND, Run, WineTest, Workspace, pixel, screenshot, wait_until
+from wine_harness import BACKGROUND, Run, WineTest, Workspace, pixel, wait_for_shot
 
 CORNER = ("1640", "800")
 
@@ -47,8 +47,7 @@ class ImagesUnderWine(WineTest):
         run = Run(self, workspace, peer_env={"PEER_PROTOCOL_LINE": loads, "PEER_LINES": lines})
         window = run.find_window()
         subprocess.run(["xdotool", "windowmove", "--sync", window, *CORNER], check=True, timeout=20)
-        shot = wait_until(lambda: (lambda s: s if pixel(s, 70, 10) == (255, 0, 0) else None)(screenshot(window)),
-                          20, 0.2)
+        shot = wait_for_shot(window, lambda s: pixel(s, 70, 10) == (255, 0, 0), 20)
         self.assertIsNotNone(shot, run.output())
         for y in range(4):
             for x in range(4):

@@ -8,7 +8,7 @@ import subprocess
 import time
 import unittest
 
-from wine_harness import BACKGROUND, Run, WineTest, Workspace, pixel, screenshot, unique_title, wait_until
+from wine_harness import BACKGROUND, Run, WineTest, Workspace, pixel, unique_title, wait_for_shot
 
 ALL = "PROTOCOL|2|quit,input,alpha,window"
 CORNER = ("1640", "800")
@@ -50,7 +50,7 @@ class SecondLevelUnderWine(WineTest):
         window = run.find_window()
         subprocess.run(["xdotool", "windowmove", "--sync", window, *CORNER], check=True, timeout=20)
         want = blend((0, 0, 255), (200, 0, 0), 128)
-        shot = wait_until(lambda: (lambda s: s if pixel(s, 10, 10) == want else None)(screenshot(window)), 20, 0.2)
+        shot = wait_for_shot(window, lambda s: pixel(s, 10, 10) == want, 20)
         self.assertIsNotNone(shot, run.output())
         self.assertEqual(pixel(shot, 30, 10), (200, 0, 0))
         got = pixel(shot, 50, 10)
@@ -86,7 +86,7 @@ class SecondLevelUnderWine(WineTest):
         window = run.find_window()
         subprocess.run(["xdotool", "windowmove", "--sync", window, *CORNER], check=True, timeout=20)
         band = blend((110, 14, 18), BACKGROUND, 230)
-        shot = wait_until(lambda: (lambda s: s if pixel(s, 2, 118) == band else None)(screenshot(window)), 20, 0.2)
+        shot = wait_for_shot(window, lambda s: pixel(s, 2, 118) == band, 20)
         self.assertIsNotNone(shot, run.output())
         received = run.received()
         self.assertTrue(received[0].startswith("FONT|"), received[:2])

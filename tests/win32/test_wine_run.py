@@ -7,7 +7,7 @@ import subprocess
 import time
 import unittest
 
-from wine_harness import (BACKGROUND, PEER_ROOT, Run, WineTest, Workspace, pixel, screenshot, wait_until,
+from wine_harness import (BACKGROUND, PEER_ROOT, Run, WineTest, Workspace, pixel, wait_for_shot, wait_until,
                           winpath)
 
 DELTA = r"(0|[1-9]\d*(\.\d+)?|0\.\d+|\d(\.\d+)?e[-+]\d\d)"
@@ -69,8 +69,7 @@ class HandshakeAndFrames(WineTest):
         run = Run(self, workspace, peer_env={"PEER_RECTS": rects})
         window = run.find_window()
         run.wait_for_frames(10)
-        shot = wait_until(lambda: (lambda s: s if pixel(s, 120, 70) == (0, 200, 100) else None)(screenshot(window)),
-                          20, 0.2)
+        shot = wait_for_shot(window, lambda s: pixel(s, 120, 70) == (0, 200, 100), 20)
         self.assertTrue(shot, "the rectangles never showed")
         self.assertEqual(shot[:2], (200, 150), "the client area has the project's size")
         expected = [

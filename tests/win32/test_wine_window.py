@@ -10,7 +10,7 @@ import threading
 import time
 import unittest
 
-from wine_harness import BACKGROUND, BUILD, pixel, screenshot, unique_title, wait_until
+from wine_harness import BACKGROUND, BUILD, pixel, screenshot, unique_title, wait_for_shot, wait_until
 
 PROBE = BUILD / "bin" / "vantorel_win32_probe.exe"
 WINDOW_WAIT = 40.0
@@ -143,7 +143,7 @@ class Drawing(ProbeTest):
 
         def matches(shot):
             return all(max(abs(a - b) for a, b in zip(pixel(shot, x, y), colour)) <= 1 for (x, y), colour in expected)
-        shot = wait_until(lambda: (lambda s: s if matches(s) else None)(screenshot(window)), 20, 0.2)
+        shot = wait_for_shot(window, matches, 20)
         if not shot:
             shot = screenshot(window)
             self.fail("; ".join(f"{x},{y}: {pixel(shot, x, y)} not {colour}" for (x, y), colour in expected))
@@ -156,8 +156,7 @@ class Drawing(ProbeTest):
         wait_until(lambda: probe.frames()[-1].width == 320, 10)
         last = probe.frames()[-1]
         self.assertEqual((last.width, last.height), (320, 180), frames[-3:])
-        shot = wait_until(lambda: (lambda s: s if s[:2] == (320, 180) and pixel(s, 300, 170) == (0, 200, 100)
-                                   else None)(screenshot(window)), 10, 0.2)
+        shot = wait_for_shot(window, lambda s: s[:2] == (320, 180) and pixel(s, 300, 170) == (0, 200, 100), 10)
         self.assertTrue(shot, "the frame did not fill the new size")
         self.assertEqual(pixel(shot, 249, 179), BACKGROUND)
         self.assertEqual(pixel(shot, 319, 0), BACKGROUND)

@@ -20,7 +20,7 @@ import xclose
 # integration tests; only the engine, its paths and its waits differ here.
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "integration"))
 from harness import (BACKGROUND, SCRIPT_HOST_FILE, SCRIPT_HOST_FOLDER, pixel, screenshot,  # noqa: E402
-                     unique_title, wait_until)
+                     unique_title, wait_for_shot, wait_until)
 from harness import Workspace as LinuxWorkspace  # noqa: E402
 
 
