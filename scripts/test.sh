@@ -14,7 +14,7 @@ trap cleanup EXIT
 # process-lifetime allocations are listed in tests/lsan.supp.
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
 # ThreadSanitizer cannot place its shadow memory on kernels that randomise
 # addresses with more bits than it expects; its runs go without that.
@@ -25,9 +25,7 @@ fi
 
 for build in "${builds[@]}"; do
   echo "== ctest in $build"
-  if grep -q '^VANTOREL_SANITIZE_THREAD:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
-    "${no_aslr[@]}" ctest --test-dir "$build" --output-on-failure -j4
-  else
-    ctest --test-dir "$build" --output-on-failure -j4
-  fi
+  prefix=()
+  grep -q '^VANTOREL_SANITIZE_THREAD:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null && prefix=("${no_aslr[@]}")
+  "${prefix[@]}" ctest --test-dir "$build" --output-on-failure -j4
 done

@@ -140,9 +140,9 @@ int Application::Run(const std::filesystem::path& projectFolder)
     // present and pause, whichever the game's answers make faster.
     ExchangeOverlap overlap;
     const auto sendFrame = [&](bool pumpFirst) {
-        // The keys and pointer as they are now, not as they were before the
-        // draw: a press during the draw reaches the game a frame sooner. A
-        // close seen here ends the loop at its next test.
+        // Overlapped, the keys and pointer are taken again after the draw: a
+        // press during it reaches the game a frame sooner. A close seen here
+        // ends the loop at its next test.
         if (pumpFirst)
             static_cast<void>(window.PumpMessages());
         // A late frame keeps its FRAME's time: the next delta covers it all.
