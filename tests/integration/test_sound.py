@@ -11,6 +11,7 @@ import math
 import os
 import shutil
 import struct
+import threading
 import unittest
 import wave
 from pathlib import Path
@@ -65,7 +66,7 @@ def rms(channel, start, count):
 
 
 class Sound(EngineTest):
-    def start(self, script, protocol=AGREED, driver="disk", files=None):
+    def start(self, script, protocol=AGREED, driver="disk", files=None, fifo=False):
         workspace = Workspace(self)
         peer_root = workspace.root / "peer"
         peer_root.mkdir()
@@ -74,6 +75,8 @@ class Sound(EngineTest):
         for name, make in (files or {}).items():
             make(workspace.game / name)
         self.output_file = workspace.root / "sound.raw"
+        if fifo:
+            os.mkfifo(self.output_file)
         self.peer_log = workspace.root / "sound-peer.log"
         env = {"DOTNET_ROOT": str(peer_root), "SDL_AUDIODRIVER": driver,  # None: SDL picks
                "SDL_DISKAUDIOFILE": str(self.output_file)}
@@ -185,6 +188,47 @@ class Sound(EngineTest):
         ms = [round(frames * 1000 / RATE, 1) for frames in latencies]
         print(f"\nPLAY to first sample in the output: {ms} ms (the file is written in 512-frame blocks)")
         self.assertTrue(all(frames >= 0 for frames in latencies), ms)
+
+    def test_frames_go_on_while_the_device_opens_and_what_waited_for_it_plays(self):
+        # The disk driver's file is a FIFO: its open blocks until the test reads, as a slow driver would.
+        files = {"tone.wav": lambda p: write_tone(p, 440, 0.3, 0.25),
+                 "music.wav": lambda p: write_tone(p, 660, 25.0, 0.25)}  # streamed
+        script = [[0.2, ["SOUND|1|tone.wav", "SOUND|2|music.wav", "PLAY|1|1|-1|0", "PLAY|2|1|1|0",
+                         "VOLUME|2|0.5"]],
+                  [0.5, []],
+                  [1.2, ["STOP|2"]],
+                  [1.5, []]]
+        run = self.start(script, files=files, fifo=True)
+        received = bytearray()
+
+        def read_all():
+            with open(self.output_file, "rb") as fifo:
+                while chunk := fifo.read(65536):
+                    received.extend(chunk)
+
+        reader = threading.Thread(target=read_all)
+        try:
+            from harness import wait_until
+            went_on = wait_until(lambda: any(r.get("group") == 1 for r in self.records()), 10)
+        finally:
+            reader.start()  # the engine waits for it even to end
+        self.assertTrue(went_on, "frames stopped while the device was opening\n" + run.output())
+        self.finish(run, 3)
+        reader.join(10)
+        self.assertFalse(reader.is_alive())
+        self.assert_error_lines(run, [])
+        samples = array.array("f")
+        samples.frombytes(bytes(received[:len(received) // FRAME_BYTES * FRAME_BYTES]))
+        left, right = samples[0::2], samples[1::2]
+        start = onset(left, 0)
+        self.assertIsNotNone(start, "the whole sound, on the left")
+        self.assertAlmostEqual(frequency(left, start + 200, int(0.2 * RATE)), 440, delta=3)
+        start = onset(right, 0)
+        self.assertIsNotNone(start, "the stream, on the right")
+        self.assertAlmostEqual(frequency(right, start + 200, int(0.2 * RATE)), 660, delta=3)
+        self.assertAlmostEqual(rms(right, start + 200, int(0.2 * RATE)), 0.25 / 2 / math.sqrt(2), delta=0.01,
+                               msg="the VOLUME that waited with them")
+        self.assertLess(rms(right, len(right) - int(0.1 * RATE), int(0.1 * RATE)), 0.001, "STOP silenced it")
 
     def test_files_it_cannot_use_are_one_error_line_each_and_the_game_goes_on(self):
         def garbage(path):

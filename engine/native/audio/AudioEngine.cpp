@@ -27,6 +27,8 @@ AudioEngine::~AudioEngine()
 {
     // The device's thread first: after Close nothing renders, so nothing
     // reads a buffer or a stream any more.
+    if (device == Device::Opening)
+        FinishOpening(); // a game that ended first still hears why it was silent
     output.Close();
     if (decodeThread.joinable()) {
         {
@@ -38,9 +40,9 @@ AudioEngine::~AudioEngine()
     }
 }
 
+// On the opening thread: nothing here may log or touch what the frame loop uses.
 void AudioEngine::OpenDevice()
 {
-    deviceTried = true;
     auto created = std::make_unique<Mixer>(48000);
     std::string reason;
     // The mixer must exist before the first callback, at the device's rate:
@@ -49,24 +51,38 @@ void AudioEngine::OpenDevice()
     mixer = std::move(created);
     if (!output.Open(&AudioEngine::Render, this, reason)) {
         mixer.reset();
-        if (reason.empty())
-            reason = "no audio driver";
-        LogInfo("No audio device (" + reason + "); sounds will be silent.");
-        return;
-    }
-    if (output.SampleRate() != first->OutputRate()) {
+        openFailure = reason.empty() ? std::string("no audio driver") : reason;
+    } else if (output.SampleRate() != first->OutputRate()) {
         // Swapped with the device stopped: the callback reads `mixer`.
         output.Close();
         mixer = std::make_unique<Mixer>(output.SampleRate());
-        std::string again;
-        if (!output.Open(&AudioEngine::Render, this, again)) {
+        if (!output.Open(&AudioEngine::Render, this, reason)) {
             mixer.reset();
-            LogInfo("No audio device (" + (again.empty() ? std::string("no audio driver") : again) +
-                    "); sounds will be silent.");
-            return;
+            openFailure = reason.empty() ? std::string("no audio driver") : reason;
         }
     }
-    decodeThread = std::thread([this] { DecodeLoop(); });
+    opened.store(true, std::memory_order_release);
+}
+
+void AudioEngine::FinishOpening()
+{
+    opener.join();
+    if (mixer) {
+        device = Device::Open;
+        decodeThread = std::thread([this] { DecodeLoop(); });
+        return;
+    }
+    device = Device::None;
+    LogInfo("No audio device (" + openFailure + "); sounds will be silent.");
+    // What waited for the device will never play: its memory goes now.
+    for (const AudioCommand& command : waiting) {
+        if (command.stream != nullptr)
+            command.stream->released.store(true, std::memory_order_release);
+    }
+    waiting.clear();
+    retired.clear();
+    std::lock_guard<std::mutex> guard(streamsLock);
+    streams.clear();
 }
 
 void AudioEngine::Render(void* context, float* out, std::size_t frames)
@@ -76,8 +92,10 @@ void AudioEngine::Render(void* context, float* out, std::size_t frames)
 
 void AudioEngine::Load(std::int32_t id, std::string_view path)
 {
-    if (!deviceTried)
-        OpenDevice();
+    if (device == Device::NotTried) {
+        device = Device::Opening;
+        opener = std::thread([this] { OpenDevice(); });
+    }
     const std::string text(path);
     const std::filesystem::path relative(std::u8string(text.begin(), text.end()));
     const std::filesystem::path full = relative.is_absolute() ? relative : root / relative;
@@ -111,7 +129,7 @@ void AudioEngine::Play(std::int32_t id, float volume, float pan, bool loop)
 {
     Pump();
     const auto found = sounds.find(id);
-    if (found == sounds.end() || !mixer)
+    if (found == sounds.end() || !Plays())
         return;
     const Sound& sound = found->second;
     AudioCommand command;
@@ -144,7 +162,7 @@ void AudioEngine::Play(std::int32_t id, float volume, float pan, bool loop)
 
 void AudioEngine::Stop(std::int32_t id)
 {
-    if (!mixer || sounds.find(id) == sounds.end())
+    if (!Plays() || sounds.find(id) == sounds.end())
         return;
     AudioCommand command;
     command.kind = AudioCommand::Kind::Stop;
@@ -158,7 +176,7 @@ void AudioEngine::SetVolume(std::int32_t id, float volume)
     if (found == sounds.end())
         return;
     found->second.volume = volume;
-    if (!mixer)
+    if (!Plays())
         return;
     AudioCommand command;
     command.kind = AudioCommand::Kind::Volume;
@@ -169,7 +187,7 @@ void AudioEngine::SetVolume(std::int32_t id, float volume)
 
 void AudioEngine::SetMaster(float volume)
 {
-    if (!mixer)
+    if (!Plays())
         return;
     AudioCommand command;
     command.kind = AudioCommand::Kind::Master;
@@ -190,7 +208,7 @@ void AudioEngine::Free(std::int32_t id)
 void AudioEngine::StopAndRetire(std::int32_t id, Sound& sound)
 {
     memoryUsed -= sound.loaded.memoryBytes;
-    if (!mixer)
+    if (!Plays())
         return; // nothing plays: the sound goes at once
     AudioCommand command;
     command.kind = AudioCommand::Kind::Stop;
@@ -205,7 +223,7 @@ void AudioEngine::StopAndRetire(std::int32_t id, Sound& sound)
 void AudioEngine::Send(AudioCommand command)
 {
     command.sequence = ++sequence;
-    if (waiting.empty() && mixer->Send(command))
+    if (device == Device::Open && waiting.empty() && mixer->Send(command))
         return;
     if (waiting.size() >= kMaxWaitingCommands && command.kind != AudioCommand::Kind::Stop) {
         if (command.stream != nullptr)
@@ -217,7 +235,9 @@ void AudioEngine::Send(AudioCommand command)
 
 void AudioEngine::Pump()
 {
-    if (!mixer)
+    if (device == Device::Opening && opened.load(std::memory_order_acquire))
+        FinishOpening();
+    if (device != Device::Open)
         return;
     while (!waiting.empty() && mixer->Send(waiting.front()))
         waiting.pop_front();

@@ -4,6 +4,7 @@
 #include "audio/SoundFile.h"
 #include "platform/AudioOutput.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -24,9 +25,13 @@ inline constexpr std::uint64_t kMaxSoundMemory = std::uint64_t{256} << 20;
 
 // The engine's sounds, driven from the frame loop: loads files into the
 // store by id and sends the mixer what to play. The device is opened at the
-// first load; without one every call is taken and nothing is heard.
+// first load, on a thread of its own, since finding a driver can take a tenth
+// of a second; until it is open the commands wait here, in order. Without a
+// device every call is taken and nothing is heard.
 //
-// Threads: the frame loop calls everything here. The device's thread renders
+// Threads: the frame loop calls everything here. The opening thread owns the
+// mixer and the output until it is done, and is joined before the frame loop
+// touches either (at a Pump or the destructor). The device's thread renders
 // the mixer; commands reach it through the mixer's lock-free queue (a full
 // queue keeps them here, in order, until the next call). A decode thread
 // keeps the rings of streamed voices filled; it shares only the list of
@@ -36,7 +41,8 @@ inline constexpr std::uint64_t kMaxSoundMemory = std::uint64_t{256} << 20;
 class AudioEngine {
   public:
     explicit AudioEngine(std::filesystem::path projectRoot);
-    // Closes the device first, then ends the decode thread.
+    // Waits for an opening still under way, closes the device, then ends the
+    // decode thread.
     ~AudioEngine();
 
     AudioEngine(const AudioEngine&) = delete;
@@ -52,12 +58,9 @@ class AudioEngine {
     void SetMaster(float volume);
     void Free(std::int32_t id);
 
-    // Hands on what the queue did not take, and frees what the audio thread
-    // has let go of; cheap, called once a frame.
+    // Takes the device once it is open, hands on what the queue did not take,
+    // and frees what the audio thread has let go of; cheap, called once a frame.
     void Pump();
-
-    // True when a device plays the sounds.
-    bool HasDevice() const { return mixer != nullptr; }
 
   private:
     struct Sound {
@@ -69,16 +72,24 @@ class AudioEngine {
         std::unique_ptr<SampleBuffer> buffer;
     };
 
+    enum class Device { NotTried, Opening, Open, None };
+
     void OpenDevice();
+    void FinishOpening();
+    bool Plays() const { return device == Device::Opening || device == Device::Open; }
     void Send(AudioCommand command);
     void StopAndRetire(std::int32_t id, Sound& sound);
     void DecodeLoop();
     static void Render(void* context, float* out, std::size_t frames);
 
     std::filesystem::path root;
-    bool deviceTried = false;
+    Device device = Device::NotTried;
+    // While opening, these belong to the opening thread.
     AudioOutput output;
     std::unique_ptr<Mixer> mixer;
+    std::string openFailure;
+    std::thread opener;
+    std::atomic<bool> opened{false}; // the opening thread is done with the three above
 
     std::unordered_map<std::int32_t, Sound> sounds;
     std::uint64_t memoryUsed = 0;
