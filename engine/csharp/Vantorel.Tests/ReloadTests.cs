@@ -128,13 +128,15 @@ public sealed class ReloadTests
         var writer = new Thread(() =>
         {
             // Pauses shorter than a build's finish is waited for, as a slow disk or a copy over the network gives.
+            // Well shorter: a busy machine stretches each one. Each piece reaches the file system, not the disk,
+            // since that is what the watch sees, and a sync's time on a busy disk has no bound.
             using var file = new FileStream(run.GamePath, FileMode.Create, FileAccess.Write, FileShare.ReadWrite);
             int piece = Version2.Length / 10 + 1;
             for (int at = 0; at < Version2.Length; at += piece)
             {
                 file.Write(Version2, at, Math.Min(piece, Version2.Length - at));
-                file.Flush(flushToDisk: true);
-                Thread.Sleep(60);
+                file.Flush();
+                Thread.Sleep(30);
             }
         });
         writer.Start();
