@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 source scripts/xvfb.sh
 build=${1:-build}
 frames=${2:-100000}
-start_private_xvfb 230
+start_private_xvfb
 trap '[[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
 for project in samples/BasicGame samples/RectBench; do
   echo "== $project, $frames frames"

@@ -35,7 +35,7 @@ cleanup() {
   [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
-start_private_xvfb 181
+start_private_xvfb
 [[ -f $WINEPREFIX/system.reg ]] || timeout 180 wineboot -i >/dev/null 2>&1
 wineserver -p 60 || true
 

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/xvfb.sh
 
-start_private_xvfb 190
+start_private_xvfb
 run_pid=
 cleanup() {
   [[ -n "$run_pid" ]] && kill "$run_pid" 2>/dev/null || true

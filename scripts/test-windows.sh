@@ -27,7 +27,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-start_private_xvfb 140
+start_private_xvfb
 
 if [[ ! -f $WINEPREFIX/system.reg ]]; then
   echo "test-windows.sh: making the Wine prefix $WINEPREFIX"

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 source scripts/xvfb.sh
 
 # Window tests need an X display; start a private Xvfb when there is none.
-start_private_xvfb 90
+start_private_xvfb
 cleanup() { [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true; }
 trap cleanup EXIT
 

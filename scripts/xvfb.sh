@@ -1,22 +1,33 @@
-# Sourced by the scripts that need an X display. start_private_xvfb FIRST
-# starts an Xvfb on the first free display number from FIRST on when DISPLAY is
-# unset, exports DISPLAY and leaves the server's pid in xvfb_pid (empty when the
-# caller's display is used); the caller kills it at exit.
+# Sourced by the scripts that need an X display. start_private_xvfb starts an
+# Xvfb on a free display number when DISPLAY is unset, exports DISPLAY and
+# leaves the server's pid in xvfb_pid (empty when the caller's display is
+# used); the caller kills it at exit.
 xvfb_pid=
 start_private_xvfb() {
   [[ -z "${DISPLAY:-}" ]] || return 0
-  local n
-  for n in $(seq "${1:-90}" $(( ${1:-90} + 40 ))); do
-    if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then
-      # -noreset: when its last client goes, the server would reset and drop
-      # the connections arriving meanwhile (a window failing to open now and then).
-      Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-      xvfb_pid=$!
-      export DISPLAY=":$n"
-      for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.1; done
-      return 0
-    fi
+  local said number
+  said=$(mktemp)
+  # The server picks the number itself and writes it once it listens: it sees
+  # through the lock files that a killed server leaves behind, which a test of
+  # /tmp/.X<n>-lock here would take for displays in use.
+  # -noreset: when its last client goes, the server would reset and drop
+  # the connections arriving meanwhile (a window failing to open now and then).
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$said" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  number=
+  for _ in $(seq 100); do
+    # Whole once the newline is there.
+    read -r number <"$said" && [[ $number =~ ^[0-9]+$ ]] && break
+    number=
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.05
   done
-  echo "no free X display number from :$1 on" >&2
-  return 1
+  rm -f "$said"
+  if [[ -z "$number" ]]; then
+    echo "Xvfb did not start" >&2
+    kill "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=
+    return 1
+  fi
+  export DISPLAY=":$number"
 }

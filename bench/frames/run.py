@@ -103,19 +103,23 @@ def write_images(folder):
 
 
 def start_display():
+    """A private Xvfb when DISPLAY is unset; the server picks a free number
+    itself (seeing through the lock files a killed server leaves) and says
+    which once it listens."""
     if os.environ.get("DISPLAY"):
         return None
-    for number in range(90, 130):
-        if not Path(f"/tmp/.X11-unix/X{number}").exists() and not Path(f"/tmp/.X{number}-lock").exists():
-            server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"],
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            os.environ["DISPLAY"] = f":{number}"
-            for _ in range(100):
-                if Path(f"/tmp/.X11-unix/X{number}").exists():
-                    break
-                time.sleep(0.05)
-            return server
-    sys.exit("no free X display number")
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
+                               "-nolisten", "tcp", "-noreset"],
+                              pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as said:
+        number = said.readline().strip()  # empty when the server ended first
+    if not number.isdigit():
+        server.kill()
+        sys.exit("Xvfb did not start")
+    os.environ["DISPLAY"] = f":{number}"
+    return server
 
 
 def wait_for(predicate, timeout):

@@ -22,6 +22,9 @@ import tempfile
 import time
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "frames"))
+import run as frames  # noqa: E402  (the frame bench's display helper)
+
 REPO = Path(__file__).resolve().parents[2]
 ARGS = [a for a in sys.argv[1:] if a != "--export"]
 EXPORT = "--export" in sys.argv[1:]
@@ -30,22 +33,6 @@ PROBE = BUILD / "bench/startup/vantorel_first_frame"
 ENGINE = BUILD / "vantorel"
 TITLE = "Vantorel - BasicGame"
 PLAYER_PIXEL = ("400", "300", "80", "200", "255")  # inside the player's 40x40 square at the start
-
-
-def start_display():
-    if os.environ.get("DISPLAY"):
-        return None
-    for number in range(90, 130):
-        if not Path(f"/tmp/.X11-unix/X{number}").exists() and not Path(f"/tmp/.X{number}-lock").exists():
-            server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"],
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            os.environ["DISPLAY"] = f":{number}"
-            for _ in range(100):
-                if Path(f"/tmp/.X11-unix/X{number}").exists():
-                    break
-                time.sleep(0.05)
-            return server
-    sys.exit("no free X display number")
 
 
 def one_run(command=None, cwd=REPO):
@@ -76,7 +63,7 @@ def main():
         subprocess.run(["bash", str(REPO / "scripts/export.sh"), str(REPO / "samples/BasicGame"), str(folder / "out")],
                        check=True, stdout=subprocess.DEVNULL, timeout=600)
         exported = folder
-    server = start_display()
+    server = frames.start_display()
     try:
         if not exported:
             for _ in range(2):
