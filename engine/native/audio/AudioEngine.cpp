@@ -61,6 +61,7 @@ void AudioEngine::OpenDevice()
             openFailure = reason.empty() ? std::string("no audio driver") : reason;
         }
     }
+    AudioOutput::EndThread();
     opened.store(true, std::memory_order_release);
 }
 

@@ -32,6 +32,11 @@ class AudioOutput {
     // render function is not called again. Does nothing when not open.
     void Close();
 
+    // Called last on a thread of the caller's own that called Open or Close:
+    // frees what the sound library keeps for each thread, which it frees by
+    // itself only for its own threads.
+    static void EndThread();
+
   private:
     struct Backend;
     std::unique_ptr<Backend> backend;

@@ -86,6 +86,11 @@ bool AudioOutput::Open(RenderFunction render, void* context, std::string& reason
     return true;
 }
 
+void AudioOutput::EndThread()
+{
+    SDL_TLSCleanup();
+}
+
 void AudioOutput::Close()
 {
     if (!backend)

@@ -129,6 +129,8 @@ bool AudioOutput::Open(RenderFunction render, void* context, std::string& reason
     return true;
 }
 
+void AudioOutput::EndThread() {}
+
 void AudioOutput::Close()
 {
     if (!backend)
