@@ -516,31 +516,9 @@ internal sealed class ProtocolWriter : IGameOutput
         "SPRITE|"u8.CopyTo(MemoryMarshal.CreateSpan(ref line, 7));
         int at = 7;
         at += WriteId(id, ref Unsafe.Add(ref line, at));
-        Unsafe.Add(ref line, at++) = (byte)'|';
-        at += WriteFloat(sourceX, ref Unsafe.Add(ref line, at));
-        Unsafe.Add(ref line, at++) = (byte)'|';
-        at += WriteFloat(sourceY, ref Unsafe.Add(ref line, at));
-        Unsafe.Add(ref line, at++) = (byte)'|';
-        at += WriteFloat(sourceWidth, ref Unsafe.Add(ref line, at));
-        Unsafe.Add(ref line, at++) = (byte)'|';
-        at += WriteFloat(sourceHeight, ref Unsafe.Add(ref line, at));
-        Unsafe.Add(ref line, at++) = (byte)'|';
-        at += WriteFloat(x, ref Unsafe.Add(ref line, at));
-        Unsafe.Add(ref line, at++) = (byte)'|';
-        at += WriteFloat(y, ref Unsafe.Add(ref line, at));
-        Unsafe.Add(ref line, at++) = (byte)'|';
-        at += WriteFloat(width, ref Unsafe.Add(ref line, at));
-        Unsafe.Add(ref line, at++) = (byte)'|';
-        at += WriteFloat(height, ref Unsafe.Add(ref line, at));
-        Unsafe.Add(ref line, at++) = (byte)'|';
-        at += WriteByte(tint.R, ref Unsafe.Add(ref line, at));
-        Unsafe.Add(ref line, at++) = (byte)'|';
-        at += WriteByte(tint.G, ref Unsafe.Add(ref line, at));
-        Unsafe.Add(ref line, at++) = (byte)'|';
-        at += WriteByte(tint.B, ref Unsafe.Add(ref line, at));
-        Unsafe.Add(ref line, at++) = (byte)'|';
-        at += WriteByte(tint.A, ref Unsafe.Add(ref line, at));
-        Unsafe.Add(ref line, at++) = (byte)'\n';
+        at += WriteBoxFields(ref Unsafe.Add(ref line, at), sourceX, sourceY, sourceWidth, sourceHeight);
+        at += WriteBoxFields(ref Unsafe.Add(ref line, at), x, y, width, height);
+        at += WriteChannelsAndEnd(ref Unsafe.Add(ref line, at), tint, withAlpha: true);
         length += at;
     }
 
@@ -639,6 +617,16 @@ internal sealed class ProtocolWriter : IGameOutput
         ref byte line = ref MemoryMarshal.GetReference(Reserve(maxLength));
         Unsafe.WriteUnaligned(ref line, Unsafe.ReadUnaligned<uint>(ref MemoryMarshal.GetReference(tag)));
         int at = 4;
+        at += WriteBoxFields(ref Unsafe.Add(ref line, at), x, y, width, height);
+        at += WriteChannelsAndEnd(ref Unsafe.Add(ref line, at), color, withAlpha);
+        length += at;
+    }
+
+    /// <summary>"|x|y|width|height" at <paramref name="line"/>; returns its length.</summary>
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
+    private static int WriteBoxFields(ref byte line, float x, float y, float width, float height)
+    {
+        int at = 0;
         Unsafe.Add(ref line, at++) = (byte)'|';
         at += WriteFloat(x, ref Unsafe.Add(ref line, at));
         Unsafe.Add(ref line, at++) = (byte)'|';
@@ -647,6 +635,14 @@ internal sealed class ProtocolWriter : IGameOutput
         at += WriteFloat(width, ref Unsafe.Add(ref line, at));
         Unsafe.Add(ref line, at++) = (byte)'|';
         at += WriteFloat(height, ref Unsafe.Add(ref line, at));
+        return at;
+    }
+
+    /// <summary>"|r|g|b", "|a" with alpha, and the line's end at <paramref name="line"/>; returns its length.</summary>
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
+    private static int WriteChannelsAndEnd(ref byte line, Color color, bool withAlpha)
+    {
+        int at = 0;
         Unsafe.Add(ref line, at++) = (byte)'|';
         at += WriteByte(color.R, ref Unsafe.Add(ref line, at));
         Unsafe.Add(ref line, at++) = (byte)'|';
@@ -660,7 +656,7 @@ internal sealed class ProtocolWriter : IGameOutput
         }
 
         Unsafe.Add(ref line, at++) = (byte)'\n';
-        length += at;
+        return at;
     }
 
     /// <summary>Writes one LOG line per line of the message: a break (\n, \r or \r\n) starts a new LOG line.</summary>
