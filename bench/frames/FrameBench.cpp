@@ -365,12 +365,12 @@ int Sprites(int count, double seconds, const char* folder)
     while (window.PumpMessages() && SecondsSince(start) < seconds) {
         const auto shift = static_cast<float>(VantorelBench::SceneShift(frames));
         renderer.Clear(Vantorel::Color{18, 20, 26});
-        renderer.DrawSprite(background, 0, 0, 800, 600, 0, 0, 800, 600, white);
+        renderer.DrawSprite(background, {0, 0, 800, 600, 0, 0, 800, 600, white});
         for (const auto& sprite : scene)
-            renderer.DrawSprite(sheet, static_cast<float>(sprite.cell % 8 * 32),
-                                static_cast<float>(sprite.cell / 8 * 32), 32, 32,
-                                static_cast<float>(sprite.x) + shift, static_cast<float>(sprite.y) + shift,
-                                32, 32, white);
+            renderer.DrawSprite(sheet, {static_cast<float>(sprite.cell % 8 * 32),
+                                        static_cast<float>(sprite.cell / 8 * 32), 32, 32,
+                                        static_cast<float>(sprite.x) + shift, static_cast<float>(sprite.y) + shift,
+                                        32, 32, white});
         renderer.Present();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ++frames;

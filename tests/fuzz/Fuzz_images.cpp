@@ -64,12 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string_view line = bytes.substr(0, end);
         bytes = end == std::string_view::npos ? std::string_view() : bytes.substr(end + 1);
 
-        if (const auto sprite = Vantorel::ParseSpriteLine(line)) {
-            for (const float value : {sprite->sx, sprite->sy, sprite->sw, sprite->sh, sprite->x, sprite->y,
-                                      sprite->w, sprite->h})
+        if (const auto parsed = Vantorel::ParseSpriteLine(line)) {
+            const Vantorel::Sprite& s = parsed->sprite;
+            for (const float value : {s.sx, s.sy, s.sw, s.sh, s.x, s.y, s.w, s.h})
                 if (!std::isfinite(value))
                     __builtin_trap();
-            if (sprite->id == 0 || sprite->id > 2147483647u)
+            if (parsed->id == 0 || parsed->id > 2147483647u)
                 __builtin_trap();
         }
         if (const auto load = Vantorel::ParseImageLine(line); load && (load->id == 0 || load->id > 2147483647u))
@@ -90,15 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     target.height = 30;
     std::vector<std::int32_t> columns;
     for (const Vantorel::SpriteCommand& command : state.drawList.sprites) {
-        if (command.image != image || !(command.w > 0 && command.h > 0 && command.sw > 0 && command.sh > 0) ||
-            command.tint.a == 0)
+        const Vantorel::Sprite& s = command.sprite;
+        if (command.image != image || !(s.w > 0 && s.h > 0 && s.sw > 0 && s.sh > 0) || s.tint.a == 0)
             __builtin_trap();
-        target.order = (command.tint.r & 1) != 0 ? Vantorel::SpriteBlit::ChannelOrder::Xbgr
-                                                  : Vantorel::SpriteBlit::ChannelOrder::Xrgb;
-        Vantorel::SpriteBlit::Draw(target, *command.image,
-                                   {command.sx, command.sy, command.sw, command.sh, command.x, command.y, command.w,
-                                    command.h, command.tint},
-                                   columns);
+        target.order = (s.tint.r & 1) != 0 ? Vantorel::SpriteBlit::ChannelOrder::Xbgr
+                                            : Vantorel::SpriteBlit::ChannelOrder::Xrgb;
+        Vantorel::SpriteBlit::Draw(target, *command.image, s, columns);
     }
     return 0;
 }

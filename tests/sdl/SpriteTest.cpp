@@ -112,7 +112,7 @@ TEST_F(SdlSprite, FourByFourScaledEightTimesLandsWhereDrawn)
     const ImageRef image = Load(4, 4, pattern);
     ASSERT_TRUE(image);
     renderer.Clear(kBackground);
-    renderer.DrawSprite(*image, 0, 0, 4, 4, 30, 20, 32, 32, Color{255, 255, 255, 255});
+    renderer.DrawSprite(*image, {0, 0, 4, 4, 30, 20, 32, 32, Color{255, 255, 255, 255}});
     renderer.Present();
     for (int y = 10; y < 60; ++y) {
         for (int x = 20; x < 70; ++x) {
@@ -139,8 +139,8 @@ TEST_F(SdlSprite, DrawsTheChosenSheetCell)
     for (int cell = 0; cell < 4; ++cell) {
         SCOPED_TRACE(cell);
         renderer.Clear(kBackground);
-        renderer.DrawSprite(*image, static_cast<float>(cell % 2 * 3), static_cast<float>(cell / 2 * 3), 3, 3,
-                            100, 50, 30, 30, Color{255, 255, 255, 255});
+        renderer.DrawSprite(*image, {static_cast<float>(cell % 2 * 3), static_cast<float>(cell / 2 * 3), 3, 3,
+                                     100, 50, 30, 30, Color{255, 255, 255, 255}});
         const Rgb want{cells[cell].r, cells[cell].g, cells[cell].b};
         for (const auto& [x, y] : {std::pair{100, 50}, {129, 79}, {115, 65}, {100, 79}})
             EXPECT_EQ(At(x, y), want) << x << "," << y;
@@ -178,7 +178,7 @@ TEST_F(SdlSprite, BlendsAlphaAndTint)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         renderer.Clear(kBackground);
-        renderer.DrawSprite(*image, 0, 0, 4, 1, 10, 10, 40, 10, c.tint);
+        renderer.DrawSprite(*image, {0, 0, 4, 1, 10, 10, 40, 10, c.tint});
         for (int i = 0; i < 4; ++i) {
             const Rgb got = At(10 + i * 10 + 5, 15);
             EXPECT_TRUE(Near(got, c.expected[i]))
@@ -193,10 +193,10 @@ TEST_F(SdlSprite, DrawsInOrderWithRectanglesAndText)
     ASSERT_TRUE(image);
     DrawList list;
     list.rects.push_back(RectCommand{0, 0, 100, 100, Color{255, 0, 0, 255}});
-    list.AddSprite(SpriteCommand{image, 0, 0, 1, 1, 10, 10, 50, 50}); // over the red
+    list.AddSprite(SpriteCommand{image, {0, 0, 1, 1, 10, 10, 50, 50}}); // over the red
     list.AddText(0, 0, 0, Color{}, "");                               // a text between, drawing nothing
     list.rects.push_back(RectCommand{30, 30, 10, 10, Color{0, 0, 255, 255}}); // over the sprite
-    list.AddSprite(SpriteCommand{image, 0, 0, 1, 1, 35, 35, 2, 2});           // over that rectangle
+    list.AddSprite(SpriteCommand{image, {0, 0, 1, 1, 35, 35, 2, 2}});           // over that rectangle
     renderer.Clear(kBackground);
     renderer.Draw(list);
     EXPECT_EQ(At(5, 5), (Rgb{255, 0, 0}));

@@ -93,14 +93,14 @@ TEST(ImageLines, SpriteLines)
         if (!sprite)
             continue;
         EXPECT_EQ(sprite->id, c.id);
-        EXPECT_EQ(sprite->sx, c.sx);
-        EXPECT_EQ(sprite->sw, c.sw);
-        EXPECT_EQ(sprite->x, c.x);
-        EXPECT_EQ(sprite->h, c.h);
-        EXPECT_EQ(sprite->tint.r, c.tint.r);
-        EXPECT_EQ(sprite->tint.g, c.tint.g);
-        EXPECT_EQ(sprite->tint.b, c.tint.b);
-        EXPECT_EQ(sprite->tint.a, c.tint.a);
+        EXPECT_EQ(sprite->sprite.sx, c.sx);
+        EXPECT_EQ(sprite->sprite.sw, c.sw);
+        EXPECT_EQ(sprite->sprite.x, c.x);
+        EXPECT_EQ(sprite->sprite.h, c.h);
+        EXPECT_EQ(sprite->sprite.tint.r, c.tint.r);
+        EXPECT_EQ(sprite->sprite.tint.g, c.tint.g);
+        EXPECT_EQ(sprite->sprite.tint.b, c.tint.b);
+        EXPECT_EQ(sprite->sprite.tint.a, c.tint.a);
     }
 }
 

@@ -26,7 +26,7 @@ std::uint32_t Round255(std::uint32_t x)
 // time: which pixels it covers (those FillRect would), the source pixel of
 // each by the formula, the tint premultiplied and the blend of every byte.
 void Reference(std::vector<std::uint32_t>& pixels, std::int32_t width, std::int32_t height,
-               const Image& image, const SpriteBlit::Sprite& s, ChannelOrder order)
+               const Image& image, const Sprite& s, ChannelOrder order)
 {
     if (!(s.sw > 0 && s.sh > 0 && s.w > 0 && s.h > 0) || s.tint.a == 0)
         return;
@@ -87,7 +87,7 @@ std::vector<std::uint32_t> Background(std::int32_t width, std::int32_t height, s
 }
 
 std::vector<std::uint32_t> Blitted(std::vector<std::uint32_t> pixels, std::int32_t width, std::int32_t height,
-                                   const Image& image, const SpriteBlit::Sprite& sprite, ChannelOrder order)
+                                   const Image& image, const Sprite& sprite, ChannelOrder order)
 {
     SpriteBlit::Target target;
     target.pixels = reinterpret_cast<std::uint8_t*>(pixels.data());
@@ -109,7 +109,7 @@ TEST(SpriteBlit, MatchesTheFormulaPixelForPixel)
     std::mt19937 random(1234);
     struct Case {
         const char* name;
-        SpriteBlit::Sprite sprite;
+        Sprite sprite;
     };
     const Color plain{255, 255, 255, 255};
     const Case cases[] = {
@@ -166,7 +166,7 @@ TEST(SpriteBlit, RandomSpritesMatchTheFormula)
     std::uniform_real_distribution<float> source(-3.0f, 12.0f);
     const Image image = MakeImage(11, 9, random, false);
     for (int i = 0; i < 400; ++i) {
-        const SpriteBlit::Sprite sprite{
+        const Sprite sprite{
             source(random),
             source(random),
             size(random) / 3,

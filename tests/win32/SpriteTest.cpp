@@ -117,7 +117,7 @@ TEST_F(Win32Sprite, FourByFourScaledEightTimesLandsWhereDrawn)
                                 static_cast<std::uint8_t>(i % 2 ? 255 : 0), 255});
     const ImageRef image = Load(4, 4, pattern);
     ASSERT_TRUE(image);
-    Frame([&] { renderer.DrawSprite(*image, 0, 0, 4, 4, 30, 20, 32, 32, Color{255, 255, 255, 255}); });
+    Frame([&] { renderer.DrawSprite(*image, {0, 0, 4, 4, 30, 20, 32, 32, Color{255, 255, 255, 255}}); });
     for (int y = 10; y < 60; ++y) {
         for (int x = 20; x < 70; ++x) {
             Rgb want = kGround;
@@ -137,10 +137,10 @@ TEST_F(Win32Sprite, CellsBlendTintAndOrder)
     ASSERT_TRUE(image);
     DrawList list;
     list.rects.push_back(RectCommand{0, 0, 60, 60, Color{0, 0, 200, 255}});
-    list.AddSprite(SpriteCommand{image, 0, 0, 1, 1, 0, 0, 20, 20});                              // red
-    list.AddSprite(SpriteCommand{image, 1, 0, 1, 1, 20, 0, 20, 20});                             // half white
-    list.AddSprite(SpriteCommand{image, 0, 0, 1, 1, 40, 0, 20, 20, Color{255, 255, 255, 128}});  // half red
-    list.AddSprite(SpriteCommand{image, 0, 0, 1, 1, 0, 20, 20, 20, Color{0, 255, 255, 255}});    // black
+    list.AddSprite(SpriteCommand{image, {0, 0, 1, 1, 0, 0, 20, 20}});                              // red
+    list.AddSprite(SpriteCommand{image, {1, 0, 1, 1, 20, 0, 20, 20}});                             // half white
+    list.AddSprite(SpriteCommand{image, {0, 0, 1, 1, 40, 0, 20, 20, Color{255, 255, 255, 128}}});  // half red
+    list.AddSprite(SpriteCommand{image, {0, 0, 1, 1, 0, 20, 20, 20, Color{0, 255, 255, 255}}});    // black
     list.rects.push_back(RectCommand{5, 5, 5, 5, Color{0, 255, 0, 255}});                        // over the red
     Frame([&] { renderer.Draw(list); });
     const auto similar = [](Rgb a, Rgb b) {

@@ -46,10 +46,8 @@ struct TextCommand {
 
 // The source rectangle (sx, sy, sw, sh) of an image, in its pixels, drawn
 // into the destination rectangle (x, y, w, h), in window pixels, scaled
-// nearest neighbour and multiplied by the tint. The command holds the image,
-// so it draws what was loaded when it was received. Ordered as TextCommand.
-struct SpriteCommand {
-    ImageRef image;
+// nearest neighbour and multiplied by the tint.
+struct Sprite {
     float sx = 0.0f;
     float sy = 0.0f;
     float sw = 0.0f;
@@ -59,6 +57,17 @@ struct SpriteCommand {
     float w = 0.0f;
     float h = 0.0f;
     Color tint{255, 255, 255, 255};
+
+    // False for a size that is not positive (or not a number) and for a tint
+    // with a = 0: such a sprite draws nothing.
+    bool Visible() const { return sw > 0.0f && sh > 0.0f && w > 0.0f && h > 0.0f && tint.a != 0; }
+};
+
+// A sprite of the image it holds, so it draws what was loaded when it was
+// received. Ordered as TextCommand.
+struct SpriteCommand {
+    ImageRef image;
+    Sprite sprite;
     std::size_t rectsBefore = 0;
     std::size_t othersBefore = 0;
 };

@@ -35,8 +35,7 @@ void Renderer::Draw(const DrawList& list)
         } else {
             rectsUpTo(sprite->rectsBefore);
             if (sprite->image)
-                DrawSprite(*sprite->image, sprite->sx, sprite->sy, sprite->sw, sprite->sh, sprite->x,
-                           sprite->y, sprite->w, sprite->h, sprite->tint);
+                DrawSprite(*sprite->image, sprite->sprite);
             ++sprite;
         }
     }

@@ -51,12 +51,11 @@ class Renderer {
     // the client area. A size that is not in (0, kMaxTextSize] draws nothing.
     void DrawText(float x, float y, float size, Color color, std::string_view text);
 
-    // Draws the source rectangle (sx, sy, sw, sh) of the image into the
-    // destination rectangle (x, y, w, h) as SpriteBlit::Draw does: nearest
-    // neighbour, tinted, blended, clipped to the client area. A size that is
-    // not positive or a tint with a = 0 draws nothing.
-    void DrawSprite(const Image& image, float sx, float sy, float sw, float sh, float x, float y, float w,
-                    float h, Color tint);
+    // Draws the sprite's source rectangle of the image into its destination
+    // rectangle as SpriteBlit::Draw does: nearest neighbour, tinted, blended,
+    // clipped to the client area. A size that is not positive or a tint with
+    // a = 0 draws nothing.
+    void DrawSprite(const Image& image, const Sprite& sprite);
 
     // Everything in the list, in the order it was received.
     void Draw(const DrawList& list);

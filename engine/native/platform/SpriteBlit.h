@@ -51,20 +51,6 @@ struct Target {
     ChannelOrder order = ChannelOrder::Xrgb;
 };
 
-// A source rectangle (image pixels) drawn into a destination rectangle
-// (window pixels), multiplied by the tint.
-struct Sprite {
-    float sx = 0.0f;
-    float sy = 0.0f;
-    float sw = 0.0f;
-    float sh = 0.0f;
-    float x = 0.0f;
-    float y = 0.0f;
-    float w = 0.0f;
-    float h = 0.0f;
-    Color tint{255, 255, 255, 255};
-};
-
 // The source coordinate destination pixel `pixel` shows along one axis.
 inline double SourceCoordinate(float source, float sourceSize, float destination, float destinationSize,
                                std::int64_t pixel)
@@ -247,8 +233,7 @@ void Row(std::uint32_t* destination, const Span& span, std::int32_t sourceRow)
 inline void Draw(const Target& target, const Image& image, const Sprite& sprite,
                  std::vector<std::int32_t>& columns)
 {
-    if (!(sprite.sw > 0.0f && sprite.sh > 0.0f && sprite.w > 0.0f && sprite.h > 0.0f) || sprite.tint.a == 0 ||
-        image.width <= 0 || image.height <= 0 || target.pixels == nullptr ||
+    if (!sprite.Visible() || image.width <= 0 || image.height <= 0 || target.pixels == nullptr ||
         image.opaqueRows.size() != static_cast<std::size_t>(image.height))
         return;
     const PixelRect rect = ToPixelRect(sprite.x, sprite.y, sprite.w, sprite.h);

@@ -89,14 +89,15 @@ bool ReadQuickInt(const char*& p, const char* end, std::int32_t& value)
     return true;
 }
 
-bool ReadQuickSprite(std::string_view line, SpriteLine& sprite)
+bool ReadQuickSprite(std::string_view line, SpriteLine& parsed)
 {
     const char* p = line.data() + 7; // after "SPRITE|"
     const char* const end = line.data() + line.size();
     std::int32_t id = 0;
     if (!ReadQuickInt(p, end, id) || id < 1)
         return false;
-    sprite.id = static_cast<std::uint32_t>(id);
+    parsed.id = static_cast<std::uint32_t>(id);
+    Sprite& sprite = parsed.sprite;
     float* const numbers[8] = {&sprite.sx, &sprite.sy, &sprite.sw, &sprite.sh,
                                &sprite.x,  &sprite.y,  &sprite.w,  &sprite.h};
     for (float* number : numbers) {
@@ -157,11 +158,12 @@ std::optional<SpriteLine> ParseSpriteLine(std::string_view line)
     std::string_view fields[13];
     if (!SplitFields(line, fields))
         return std::nullopt;
-    SpriteLine sprite;
+    SpriteLine parsed;
     const std::optional<std::uint32_t> id = ReadId(fields[0]);
     if (!id)
         return std::nullopt;
-    sprite.id = *id;
+    parsed.id = *id;
+    Sprite& sprite = parsed.sprite;
     float* const numbers[8] = {&sprite.sx, &sprite.sy, &sprite.sw, &sprite.sh,
                                &sprite.x,  &sprite.y,  &sprite.w,  &sprite.h};
     for (std::size_t i = 0; i < 8; ++i) {
@@ -178,7 +180,7 @@ std::optional<SpriteLine> ParseSpriteLine(std::string_view line)
         channels[i] = Channel(*value);
     }
     sprite.tint = Color{channels[0], channels[1], channels[2], channels[3]};
-    return sprite;
+    return parsed;
 }
 
 bool HandleImageLine(ProtocolState& state, std::string_view line)
@@ -186,18 +188,15 @@ bool HandleImageLine(ProtocolState& state, std::string_view line)
     if (!state.Agreed(Feature::Image))
         return false;
     if (StartsWith(line, "SPRITE|")) {
-        const std::optional<SpriteLine> sprite = ParseSpriteLine(line);
+        const std::optional<SpriteLine> parsed = ParseSpriteLine(line);
         DrawList& list = state.drawList;
-        if (!sprite || list.sprites.size() >= kMaxFrameSprites)
+        if (!parsed || list.sprites.size() >= kMaxFrameSprites)
             return true;
-        // An id not loaded, a size that is not positive or a tint with a = 0
-        // would draw nothing: not kept.
-        ImageRef image = state.images.Find(sprite->id);
-        if (!image || !(sprite->sw > 0.0f && sprite->sh > 0.0f && sprite->w > 0.0f && sprite->h > 0.0f) ||
-            sprite->tint.a == 0)
+        // An id not loaded, or a sprite that would draw nothing: not kept.
+        ImageRef image = state.images.Find(parsed->id);
+        if (!image || !parsed->sprite.Visible())
             return true;
-        list.AddSprite(SpriteCommand{std::move(image), sprite->sx, sprite->sy, sprite->sw, sprite->sh,
-                                     sprite->x, sprite->y, sprite->w, sprite->h, sprite->tint});
+        list.AddSprite(SpriteCommand{std::move(image), parsed->sprite});
         return true;
     }
     if (StartsWith(line, "IMAGE|")) {

@@ -33,15 +33,7 @@ std::optional<std::uint32_t> ParseImageFreeLine(std::string_view line);
 // that is not finite, or an id outside 1..2147483647.
 struct SpriteLine {
     std::uint32_t id = 0;
-    float sx = 0.0f;
-    float sy = 0.0f;
-    float sw = 0.0f;
-    float sh = 0.0f;
-    float x = 0.0f;
-    float y = 0.0f;
-    float w = 0.0f;
-    float h = 0.0f;
-    Color tint;
+    Sprite sprite;
 };
 std::optional<SpriteLine> ParseSpriteLine(std::string_view line);
 

@@ -325,7 +325,7 @@ bool SpriteOrder(const SDL_PixelFormat& format, SpriteBlit::ChannelOrder& order)
 }
 
 // The sprite through a 32-bit copy of the part of the surface it may cover.
-void DrawSpriteAnyFormat(SDL_Surface* surface, const Image& image, const SpriteBlit::Sprite& sprite,
+void DrawSpriteAnyFormat(SDL_Surface* surface, const Image& image, const Sprite& sprite,
                          std::vector<std::int32_t>& columns, std::vector<std::uint32_t>& copy)
 {
     const PixelRect rect = ToPixelRect(sprite.x, sprite.y, sprite.w, sprite.h);
@@ -463,15 +463,13 @@ void Renderer::DrawText(float x, float y, float size, Color color, std::string_v
         SDL_UnlockSurface(surface);
 }
 
-void Renderer::DrawSprite(const Image& image, float sx, float sy, float sw, float sh, float x, float y,
-                          float w, float h, Color tint)
+void Renderer::DrawSprite(const Image& image, const Sprite& sprite)
 {
-    if (!(sw > 0.0f && sh > 0.0f && w > 0.0f && h > 0.0f) || tint.a == 0)
+    if (!sprite.Visible())
         return;
     SDL_Surface* surface = WindowSurface(window);
     if (surface == nullptr)
         return;
-    const SpriteBlit::Sprite sprite{sx, sy, sw, sh, x, y, w, h, tint};
     const bool locked = SDL_MUSTLOCK(surface);
     if (locked && SDL_LockSurface(surface) != 0)
         return;

@@ -182,8 +182,7 @@ void Renderer::DrawText(float x, float y, float size, Color color, std::string_v
     state->text.Draw(state->pixels, state->width, state->height, x, y, size, color, text);
 }
 
-void Renderer::DrawSprite(const Image& image, float sx, float sy, float sw, float sh, float x, float y,
-                          float w, float h, Color tint)
+void Renderer::DrawSprite(const Image& image, const Sprite& sprite)
 {
     if (!state->Fit(window))
         return;
@@ -193,8 +192,7 @@ void Renderer::DrawSprite(const Image& image, float sx, float sy, float sw, floa
     target.width = state->width;
     target.height = state->height;
     target.order = SpriteBlit::ChannelOrder::Xrgb; // a 32-bit DIB: blue in the low byte
-    SpriteBlit::Draw(target, image, SpriteBlit::Sprite{sx, sy, sw, sh, x, y, w, h, tint},
-                     state->spriteColumns);
+    SpriteBlit::Draw(target, image, sprite, state->spriteColumns);
 }
 
 // DwmFlush waits for the compositor's next frame, which follows the display's
