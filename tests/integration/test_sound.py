@@ -66,7 +66,7 @@ def rms(channel, start, count):
 
 
 class Sound(EngineTest):
-    def start(self, script, protocol=AGREED, driver="disk", files=None, fifo=False):
+    def start(self, script, protocol=AGREED, driver="disk", files=None, fifo=False, extra_env=None):
         workspace = Workspace(self)
         peer_root = workspace.root / "peer"
         peer_root.mkdir()
@@ -80,6 +80,7 @@ class Sound(EngineTest):
         self.peer_log = workspace.root / "sound-peer.log"
         env = {"DOTNET_ROOT": str(peer_root), "SDL_AUDIODRIVER": driver,  # None: SDL picks
                "SDL_DISKAUDIOFILE": str(self.output_file)}
+        env.update(extra_env or {})
         peer_env = {"SOUND_PEER_SCRIPT": json.dumps(script), "SOUND_PEER_LOG": str(self.peer_log),
                     "SOUND_PEER_WATCH": str(self.output_file)}
         if protocol is not None:
@@ -229,6 +230,34 @@ class Sound(EngineTest):
         self.assertAlmostEqual(rms(right, start + 200, int(0.2 * RATE)), 0.25 / 2 / math.sqrt(2), delta=0.01,
                                msg="the VOLUME that waited with them")
         self.assertLess(rms(right, len(right) - int(0.1 * RATE), int(0.1 * RATE)), 0.001, "STOP silenced it")
+
+    def test_with_no_thread_to_spare_the_frame_loop_opens_the_device_or_fills_the_streams(self):
+        # From 1.5 s on the engine's main thread cannot start threads; the sound comes at 2.5 s.
+        files = {"music.wav": lambda p: write_tone(p, 660, 25.0, 0.25)}  # streamed
+        script = [[2.5, ["SOUND|1|music.wav", "PLAY|1|1|0|0"]], [3.3, ["STOP|1"]], [3.6, []]]
+        for allowed, heard in ((1, True), (0, False)):
+            with self.subTest(threads_allowed=allowed):
+                limit = {"LD_PRELOAD": os.environ["VANTOREL_THREAD_LIMIT"], "VANTOREL_THREAD_LIMIT_MS": "1500",
+                         "VANTOREL_THREAD_LIMIT_ALLOW": str(allowed),
+                         "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"}
+                run = self.start(script, files=files, extra_env=limit)
+                self.finish(run, 2)
+                self.assert_error_lines(run, [])
+                info = [line for line in run.stdout().splitlines() if line.startswith(INFO_PREFIX)]
+                left, _ = read_output(self.output_file) if self.output_file.exists() else ([], [])
+                if heard:
+                    # The opening thread started, the decode thread did not: the frame loop fills the stream.
+                    self.assertEqual(info, [], run.output())
+                    start = onset(left, 0)
+                    self.assertIsNotNone(start)
+                    # Far past the frames decoded when the voice started.
+                    later = start + int(0.4 * RATE)
+                    self.assertAlmostEqual(frequency(left, later, int(0.2 * RATE)), 660, delta=3)
+                    self.assertAlmostEqual(rms(left, later, int(0.2 * RATE)), 0.25 / math.sqrt(2), delta=0.01)
+                else:
+                    # No opening thread: the frame loop opens the device itself, and SDL cannot start its own.
+                    self.assertEqual(len(info), 1, run.output())
+                    self.assertEqual(max(map(abs, left), default=0.0), 0.0)
 
     def test_files_it_cannot_use_are_one_error_line_each_and_the_game_goes_on(self):
         def garbage(path):

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 
 namespace Vantorel {
 namespace {
@@ -41,7 +42,7 @@ AudioEngine::~AudioEngine()
 }
 
 // On the opening thread: nothing here may log or touch what the frame loop uses.
-void AudioEngine::OpenDevice()
+void AudioEngine::OpenDevice(bool ownThread)
 {
     auto created = std::make_unique<Mixer>(48000);
     std::string reason;
@@ -61,16 +62,22 @@ void AudioEngine::OpenDevice()
             openFailure = reason.empty() ? std::string("no audio driver") : reason;
         }
     }
-    AudioOutput::EndThread();
+    if (ownThread)
+        AudioOutput::EndThread();
     opened.store(true, std::memory_order_release);
 }
 
 void AudioEngine::FinishOpening()
 {
-    opener.join();
+    if (opener.joinable())
+        opener.join();
     if (mixer) {
         device = Device::Open;
-        decodeThread = std::thread([this] { DecodeLoop(); });
+        try {
+            decodeThread = std::thread([this] { DecodeLoop(); });
+        } catch (const std::system_error&) {
+            // No thread to spare: Pump fills the streams instead, once a frame.
+        }
         return;
     }
     device = Device::None;
@@ -95,7 +102,11 @@ void AudioEngine::Load(std::int32_t id, std::string_view path)
 {
     if (device == Device::NotTried) {
         device = Device::Opening;
-        opener = std::thread([this] { OpenDevice(); });
+        try {
+            opener = std::thread([this] { OpenDevice(true); });
+        } catch (const std::system_error&) {
+            OpenDevice(false); // no thread to spare: this frame waits for it instead
+        }
     }
     const std::string text(path);
     const std::filesystem::path relative(std::u8string(text.begin(), text.end()));
@@ -252,6 +263,10 @@ void AudioEngine::Pump()
                                      return stream->released.load(std::memory_order_acquire);
                                  }),
                   streams.end());
+    if (!decodeThread.joinable()) {
+        for (const std::shared_ptr<Stream>& stream : streams)
+            stream->Fill();
+    }
 }
 
 void AudioEngine::DecodeLoop()

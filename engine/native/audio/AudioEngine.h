@@ -74,7 +74,7 @@ class AudioEngine {
 
     enum class Device { NotTried, Opening, Open, None };
 
-    void OpenDevice();
+    void OpenDevice(bool ownThread);
     void FinishOpening();
     bool Plays() const { return device == Device::Opening || device == Device::Open; }
     void Send(AudioCommand command);
