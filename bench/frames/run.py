@@ -48,6 +48,8 @@ import tempfile
 import time
 from pathlib import Path
 
+from display import start_display
+
 REPO = Path(__file__).resolve().parents[2]
 BUILD = Path(sys.argv[1] if len(sys.argv) > 1 else REPO / "build").resolve()
 SECONDS = float(sys.argv[2]) if len(sys.argv) > 2 else 3.0
@@ -100,26 +102,6 @@ def write_images(folder):
     write_png(folder / "sheet.png", 256, 256, sheet_pixel)
     write_png(folder / "background.png", 800, 600, background_pixel)
     write_png(folder / "photo.png", 1024, 1024, photo_pixel)
-
-
-def start_display():
-    """A private Xvfb when DISPLAY is unset; the server picks a free number
-    itself (seeing through the lock files a killed server leaves) and says
-    which once it listens."""
-    if os.environ.get("DISPLAY"):
-        return None
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
-                               "-nolisten", "tcp", "-noreset"],
-                              pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as said:
-        number = said.readline().strip()  # empty when the server ended first
-    if not number.isdigit():
-        server.kill()
-        sys.exit("Xvfb did not start")
-    os.environ["DISPLAY"] = f":{number}"
-    return server
 
 
 def wait_for(predicate, timeout):

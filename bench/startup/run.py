@@ -13,17 +13,15 @@ Needs an X display; when DISPLAY is unset it starts a private Xvfb. The C#
 side must be built (make build).
 """
 
-import os
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "frames"))
-import run as frames  # noqa: E402  (the frame bench's display helper)
+from display import start_display  # noqa: E402  (shared with the frame bench)
 
 REPO = Path(__file__).resolve().parents[2]
 ARGS = [a for a in sys.argv[1:] if a != "--export"]
@@ -63,7 +61,7 @@ def main():
         subprocess.run(["bash", str(REPO / "scripts/export.sh"), str(REPO / "samples/BasicGame"), str(folder / "out")],
                        check=True, stdout=subprocess.DEVNULL, timeout=600)
         exported = folder
-    server = frames.start_display()
+    server = start_display()
     try:
         if not exported:
             for _ in range(2):
