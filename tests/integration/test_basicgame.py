@@ -128,15 +128,36 @@ class BasicGame(EngineTest):
         # Silence is one byte value over and over, whatever the sample format.
         self.assertLessEqual(len(set(mixed_bytes())), 1, "sound before any square was collected")
 
-        # Up and right from the middle towards the first square at (600, 150), then right onto it.
+        # Steered by what the window shows, not by how long a key is held: a loaded machine
+        # drops frames and the game caps each frame's step. Short pulses of Up (or Down, after
+        # an overshoot) until the player is level with the first square at (600, 150), then
+        # Right, which sweeps it across the square.
         subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True, timeout=20)
-        self.addCleanup(subprocess.run, ["xdotool", "keyup", "Up", "Right"], timeout=20)
-        subprocess.run(["xdotool", "keydown", "Up", "Right"], check=True, timeout=20)
-        time.sleep(0.5)
-        subprocess.run(["xdotool", "keyup", "Up"], check=True, timeout=20)
-        time.sleep(0.4)
-        subprocess.run(["xdotool", "keyup", "Right"], check=True, timeout=20)
+        self.addCleanup(subprocess.run, ["xdotool", "keyup", "Up", "Down", "Right"], timeout=20)
+
+        def settled_top():
+            shots = []
+
+            def same_twice():
+                shots.append(player_box(screenshot(window)))
+                return len(shots) > 1 and shots[-1] is not None and shots[-1] == shots[-2]
+            self.assertTrue(wait_until(same_twice, 10), f"the player never stood still\n{run.output()}")
+            return shots[-1][1]
+
+        # The player's top must lie in (110, 170) to touch the square; a pulse moves it about 25.
+        for _ in range(40):
+            top = settled_top()
+            if 120 <= top <= 160:
+                break
+            key = "Up" if top > 160 else "Down"
+            subprocess.run(["xdotool", "keydown", key], check=True, timeout=20)
+            time.sleep(0.08)
+            subprocess.run(["xdotool", "keyup", key], check=True, timeout=20)
+        else:
+            self.fail(f"the player never came level with the square (top at {top})\n{run.output()}")
+        subprocess.run(["xdotool", "keydown", "Right"], check=True, timeout=20)
         run.wait_for_output("Collected square 1.", 10)
+        subprocess.run(["xdotool", "keyup", "Right"], check=True, timeout=20)
         self.assertTrue(wait_until(lambda: len(set(mixed_bytes())) > 1, 5),
                         f"the chime never reached the audio output\n{run.output()}")
 
