@@ -95,14 +95,13 @@ class BasicGame(EngineTest):
 
         subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True, timeout=20)
         self.addCleanup(subprocess.run, ["xdotool", "keyup", "Right"], timeout=20)
+        # Held until the player has moved: a press shorter than a stalled frame is never seen.
         subprocess.run(["xdotool", "keydown", "Right"], check=True, timeout=20)
-        time.sleep(0.4)
-        subprocess.run(["xdotool", "keyup", "Right"], check=True, timeout=20)
-        after = wait_until(lambda: (lambda box: box if box and box[0] > before[0] else None)(
+        after = wait_until(lambda: (lambda box: box if box and box[0] > before[0] + 20 else None)(
             player_box(screenshot(window))), 10)
+        subprocess.run(["xdotool", "keyup", "Right"], check=True, timeout=20)
         self.assertIsNotNone(after, f"the player did not move right from {before}\n{run.output()}")
         self.assertEqual(after[1], before[1])  # Right moves along x only
-        self.assertGreater(after[0] - before[0], 20)
 
         self.assertEqual(run.close_and_wait(), 0, run.output())
         self.assertTrue(wait_until(lambda: process_gone(script_hosts[0]), 2.0),

@@ -9,7 +9,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 import zlib
 from pathlib import Path
@@ -150,11 +149,11 @@ class SpriteGame(EngineTest):
         # Right moves the walker along x.
         subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True, timeout=20)
         self.addCleanup(subprocess.run, ["xdotool", "keyup", "Right"], timeout=20)
+        # Held until the walker has moved: a press shorter than a stalled frame is never seen.
         subprocess.run(["xdotool", "keydown", "Right"], check=True, timeout=20)
-        time.sleep(0.4)
-        subprocess.run(["xdotool", "keyup", "Right"], check=True, timeout=20)
         moved = wait_until(lambda: (lambda left: left if left and left > WALKER[0] + 20 else None)(
             self.walker_left(screenshot(window))), 10)
+        subprocess.run(["xdotool", "keyup", "Right"], check=True, timeout=20)
         self.assertIsNotNone(moved, "the walker did not move right\n" + run.output())
 
         self.assertEqual(run.close_and_wait(), 0, run.output())
