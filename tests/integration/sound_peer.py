@@ -5,7 +5,8 @@ SOUND_PEER_PROTOCOL (none when unset), then sends the lines of
 SOUND_PEER_SCRIPT, a JSON list of [seconds after START, [lines]], with the
 first frame answered at or after each time. Each time it sends a group it
 writes to SOUND_PEER_LOG one JSON line: the group's index, the monotonic time
-and the size of the file SOUND_PEER_WATCH (the engine's sound output) then."""
+and the size of the file SOUND_PEER_WATCH (the engine's sound output) then.
+At SHUTDOWN it writes SOUND_PEER_LAST, when set, as its last line."""
 
 import json
 import os
@@ -50,6 +51,9 @@ def main():
             time.sleep(0.008)
         elif line == "SHUTDOWN":
             log.write(json.dumps({"frames": frames}) + "\n")
+            if os.environ.get("SOUND_PEER_LAST"):
+                out.write(os.environ["SOUND_PEER_LAST"] + "\n")
+                out.flush()
             return
 
 

@@ -298,6 +298,16 @@ class Sound(EngineTest):
         # A file it cannot use still says so: the game's author should know.
         self.assert_error_lines(run, ['Cannot load sound "missing.wav": not found.'])
 
+        # A game that quits on the frame of its first sound: the line still comes, and before
+        # the game's last words, which stay last.
+        run = self.start([[1.0, ["SOUND|1|tone.wav", "QUIT"]]], protocol="PROTOCOL|2|sound,quit",
+                         driver="no-such-driver", files=files,
+                         extra_env={"SOUND_PEER_LAST": "LOG|Info|Game over."})
+        self.assertEqual(run.wait_exit(), 0, run.output())
+        lines = run.stdout().splitlines()
+        self.assertEqual(lines[-1], "[Info] Game over.", run.output())
+        self.assertEqual([line for line in lines if line.startswith(INFO_PREFIX)], lines[-2:-1], run.output())
+
         # What SDL finds on this machine by itself: a device, or (a server, CI)
         # the one line, and nothing on stderr from the libraries it tried.
         quiet = [[0.2, ["MASTER|0", "SOUND|1|tone.wav", "PLAY|1|1|0|0", "SOUND|2|tone.wav"]], [0.5, []]]

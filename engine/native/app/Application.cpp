@@ -193,6 +193,9 @@ int Application::Run(const std::filesystem::path& projectFolder)
         }
     }
 
+    // The engine's word on the audio device comes before the game's last ones.
+    if (audio)
+        audio->AwaitDevice();
     scriptHost.Shutdown();
     audio.reset();
     return 0;

@@ -28,8 +28,7 @@ AudioEngine::~AudioEngine()
 {
     // The device's thread first: after Close nothing renders, so nothing
     // reads a buffer or a stream any more.
-    if (device == Device::Opening)
-        FinishOpening(); // a game that ended first still hears why it was silent
+    AwaitDevice(); // one that a SOUND line in the game's Shutdown hook started
     output.Close();
     if (decodeThread.joinable()) {
         {
@@ -267,6 +266,12 @@ void AudioEngine::Pump()
         for (const std::shared_ptr<Stream>& stream : streams)
             stream->Fill();
     }
+}
+
+void AudioEngine::AwaitDevice()
+{
+    if (device == Device::Opening)
+        FinishOpening();
 }
 
 void AudioEngine::DecodeLoop()

@@ -31,11 +31,11 @@ inline constexpr std::uint64_t kMaxSoundMemory = std::uint64_t{256} << 20;
 //
 // Threads: the frame loop calls everything here. The opening thread owns the
 // mixer and the output until it is done, and is joined before the frame loop
-// touches either (at a Pump or the destructor). The device's thread renders
-// the mixer; commands reach it through the mixer's lock-free queue (a full
-// queue keeps them here, in order, until the next call). A decode thread
-// keeps the rings of streamed voices filled; it shares only the list of
-// streams with the frame loop, under a lock held for a copy of the list.
+// touches either (at a Pump, AwaitDevice or the destructor). The device's
+// thread renders the mixer; commands reach it through the mixer's lock-free
+// queue (a full queue keeps them here, in order, until the next call). A
+// decode thread keeps the rings of streamed voices filled; it shares only the
+// list of streams with the frame loop, under a lock held for a copy of it.
 // Nothing the audio thread may still read is freed before it has taken the
 // command that stopped it.
 class AudioEngine {
@@ -61,6 +61,9 @@ class AudioEngine {
     // Takes the device once it is open, hands on what the queue did not take,
     // and frees what the audio thread has let go of; cheap, called once a frame.
     void Pump();
+    // Waits for an opening still under way and takes its outcome, so that a
+    // line about the device comes now rather than after whatever follows.
+    void AwaitDevice();
 
   private:
     struct Sound {
