@@ -102,3 +102,23 @@ TEST_F(RepeatedLinesTest, ACopyMoreThanASecondAfterThePreviousIsWrittenAgain)
     lines.End(At(3000));
     EXPECT_EQ(capture.Out(), "[Warn] slow\n[Warn] slow\n[Warn] slow\n");
 }
+
+TEST_F(RepeatedLinesTest, EventsAreNeverFoldedAndEndARun)
+{
+    StreamCapture capture;
+    lines.Write(LogLevel::Info, "tick", At(0));
+    lines.Write(LogLevel::Info, "tick", At(10));
+    // Two reloads a millisecond apart with the same text are two events.
+    lines.WriteEvent(LogLevel::Info, "Reloaded Game in 1 ms.", At(20));
+    lines.WriteEvent(LogLevel::Info, "Reloaded Game in 1 ms.", At(21));
+    // A game line that repeats an event's text starts a run of its own.
+    lines.Write(LogLevel::Info, "Reloaded Game in 1 ms.", At(30));
+    lines.Write(LogLevel::Info, "Reloaded Game in 1 ms.", At(40));
+    lines.End(At(50));
+    EXPECT_EQ(capture.Out(), "[Info] tick\n"
+                             "[Info] (the last message repeated 1 time)\n"
+                             "[Info] Reloaded Game in 1 ms.\n"
+                             "[Info] Reloaded Game in 1 ms.\n"
+                             "[Info] Reloaded Game in 1 ms.\n"
+                             "[Info] (the last message repeated 1 time)\n");
+}

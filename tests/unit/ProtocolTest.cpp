@@ -549,6 +549,33 @@ TEST(HandleLine, AGameThatRepeatsItselfIsCounted)
     EXPECT_EQ(capture.Out(), "[Info] next\n");
 }
 
+// NOTICE lines are the host's own events: logged like LOG, never folded, and
+// only from a host that answered the offer; from any other they are other lines.
+TEST(SecondLevelLines, NoticesAreLoggedUnfoldedOnlyFromAnAnsweringHost)
+{
+    const char* const lines[] = {"NOTICE|Info|Reloaded Game in 1 ms.", "NOTICE|Info|Reloaded Game in 1 ms.",
+                                 "NOTICE|Warn|a|b", "NOTICE|Error|broke", "NOTICE|warn|case counts",
+                                 "NOTICE|no second bar"};
+    {
+        ProtocolState state;
+        state.answered = true;
+        StreamCapture capture;
+        for (const char* line : lines)
+            HandleLine(state, line);
+        state.log.End();
+        EXPECT_EQ(capture.Out(), "[Info] Reloaded Game in 1 ms.\n[Info] Reloaded Game in 1 ms.\n[Warn] a|b\n"
+                                 "[Info] case counts\n");
+        EXPECT_EQ(capture.Err(), "[Error] broke\n");
+        EXPECT_EQ(state.errors, 0u); // not a game error for the window's band
+    }
+    {
+        ProtocolState base;
+        StreamCapture capture;
+        HandleLine(base, lines[0]);
+        EXPECT_EQ(capture.Out(), std::string("[Info] [ScriptHost] ") + lines[0] + "\n");
+    }
+}
+
 // Each row: a line, then what the state holds when the feature it needs was
 // agreed and when it was not (then it is another line, logged as info).
 TEST(SecondLevelLines, FillAndTitleCountOnlyWhereAgreed)

@@ -309,7 +309,7 @@ internal sealed class HostSession
             // The old game is gone for good: its images would only pile up in the engine.
             Image.FreeLoaded(1, oldImages);
             double milliseconds = Stopwatch.GetElapsedTime(build.StableAt).TotalMilliseconds;
-            writer.Log(LogLevel.Info, $"Reloaded {name} in {Math.Round(milliseconds).ToString(CultureInfo.InvariantCulture)} ms.");
+            writer.Notice(LogLevel.Info, $"Reloaded {name} in {Math.Round(milliseconds).ToString(CultureInfo.InvariantCulture)} ms.");
         }
 
         oldContext.Unload();

@@ -668,6 +668,32 @@ internal sealed class ProtocolWriter : IGameOutput
             LogLevel.Error => "LOG|Error|"u8,
             _ => "LOG|Info|"u8,
         };
+        WriteLogLines(prefix, message);
+    }
+
+    /// <summary>
+    /// A line of the host's own, such as a reload: a NOTICE line, which the engine never folds into
+    /// a repeat count, on an engine that offered the second level; else the same as <see cref="Log"/>.
+    /// </summary>
+    public void Notice(LogLevel level, ReadOnlySpan<char> message)
+    {
+        if (!this.level.SecondLevel)
+        {
+            Log(level, message);
+            return;
+        }
+
+        ReadOnlySpan<byte> prefix = level switch
+        {
+            LogLevel.Warn => "NOTICE|Warn|"u8,
+            LogLevel.Error => "NOTICE|Error|"u8,
+            _ => "NOTICE|Info|"u8,
+        };
+        WriteLogLines(prefix, message);
+    }
+
+    private void WriteLogLines(ReadOnlySpan<byte> prefix, ReadOnlySpan<char> message)
+    {
         lock (logGate)
         {
             while (true)

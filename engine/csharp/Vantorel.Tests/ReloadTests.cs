@@ -200,6 +200,19 @@ public sealed class ReloadTests
     }
 
     [Fact]
+    public void OnTheSecondLevelAReloadIsANoticeTheEngineNeverFolds()
+    {
+        using var run = ReloadRun.Start(Version1, environment: new Dictionary<string, string?> { ["VANTOREL_PROTOCOL"] = "2:" });
+        run.Host.Frame();
+        run.Write(Version2);
+        List<string> swap = run.FramesUntil(line => line.Contains("Reloaded", StringComparison.Ordinal))[^1];
+        Assert.Contains(swap, line => Regex.IsMatch(line, @"^NOTICE\|Info\|Reloaded ReloadGame in \d+ ms\.$"));
+        Assert.DoesNotContain(swap, line => line.StartsWith("LOG|Info|Reloaded", StringComparison.Ordinal));
+        // The game's own log lines stay LOG lines.
+        Assert.Contains("LOG|Info|start v2", swap);
+    }
+
+    [Fact]
     public void ReloadingIsOffWhenTheEnvironmentSaysZero()
     {
         using var run = ReloadRun.Start(Version1, environment: new Dictionary<string, string?> { [ReloadWatcher.Switch] = "0" });

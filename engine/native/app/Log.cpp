@@ -58,6 +58,13 @@ void RepeatedLines::Write(LogLevel lineLevel, const std::string& line, Clock::ti
     lastWritten = now;
 }
 
+void RepeatedLines::WriteEvent(LogLevel lineLevel, const std::string& line, Clock::time_point now)
+{
+    WriteCount(now);
+    Log(lineLevel, line);
+    any = false;
+}
+
 void RepeatedLines::Flush(Clock::time_point now)
 {
     if (count > 0 && now - lastWritten >= kRepeatWindow)

@@ -29,6 +29,11 @@ class RepeatedLines {
 
     void Write(LogLevel level, const std::string& message, Clock::time_point now = Clock::now());
 
+    // An event of the engine's own (a reload, the game answering again): ends
+    // the run, is written at once, and starts none, so two events with the
+    // same text, however close, both come out.
+    void WriteEvent(LogLevel level, const std::string& message, Clock::time_point now = Clock::now());
+
     // Tells the count of a run once a second has passed since the last line
     // written; called once a frame, so a run that stops is still told.
     void Flush(Clock::time_point now = Clock::now());

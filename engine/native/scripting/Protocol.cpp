@@ -320,20 +320,24 @@ const char* SkipToBar(const char* p, const char* end)
     return p;
 }
 
-void HandleLogLine(RepeatedLines& log, std::string_view line)
+// "LOG|<level>|<message>" and "NOTICE|<level>|<message>": nothing without the
+// second bar; the level exact and case-sensitive, anything else is Info.
+// Notices are the host's own events, never folded as repeats.
+void HandleLogLine(RepeatedLines& log, std::string_view line, bool notice)
 {
-    constexpr std::size_t kLevelStart = 4; // after "LOG|"
-    const std::size_t bar = line.find('|', kLevelStart);
+    const std::size_t levelStart = line.find('|') + 1;
+    const std::size_t bar = line.find('|', levelStart);
     if (bar == std::string_view::npos)
         return;
-    const std::string_view level = line.substr(kLevelStart, bar - kLevelStart);
+    const std::string_view levelText = line.substr(levelStart, bar - levelStart);
     const std::string message(line.substr(bar + 1));
-    if (level == "Warn")
-        log.Write(LogLevel::Warn, message);
-    else if (level == "Error")
-        log.Write(LogLevel::Error, message);
+    const LogLevel level = levelText == "Warn"    ? LogLevel::Warn
+                           : levelText == "Error" ? LogLevel::Error
+                                                  : LogLevel::Info;
+    if (notice)
+        log.WriteEvent(level, message);
     else
-        log.Write(LogLevel::Info, message);
+        log.Write(level, message);
 }
 
 // The fields after the line's first bar: four floats, then channelCount
@@ -542,6 +546,10 @@ bool HandleNegotiatedLine(ProtocolState& state, std::string_view line)
         state.agreed = *agreed;
         return true;
     }
+    if (StartsWith(line, "NOTICE|") && state.answered) {
+        HandleLogLine(state.log, line, true);
+        return true;
+    }
     if (line == "QUIT" && state.Agreed(Feature::Quit)) {
         state.quitRequested = true;
         return true;
@@ -588,7 +596,7 @@ void HandleLine(ProtocolState& state, std::string_view line)
     } else if (line == "END_FRAME") {
         state.frameEnded = true;
     } else if (StartsWith(line, "LOG|")) {
-        HandleLogLine(state.log, line);
+        HandleLogLine(state.log, line, false);
     } else if (StartsWith(line, "ERROR|")) {
         state.lastError.assign(line.substr(6));
         ++state.errors;
