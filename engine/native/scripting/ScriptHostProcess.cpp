@@ -190,7 +190,8 @@ void ScriptHostProcess::EndFrame()
         const auto [end, ec] =
             std::to_chars(seconds, seconds + sizeof seconds, waited.count(), std::chars_format::fixed, 1);
         (void)ec; // 32 bytes hold any duration this can be
-        state.log.WriteEvent(LogLevel::Info, "Game answered again after " + std::string(seconds, end) + " s.");
+        state.log.WriteEvent(LogLevel::Info,
+                             "Game answered again after " + std::string(seconds, end) + " s.");
     }
 }
 
@@ -199,7 +200,8 @@ void ScriptHostProcess::ReportIfStuck()
     if (stuckReported || Clock::now() - frameSentAt < kStuckAfter)
         return;
     stuckReported = true;
-    state.log.WriteEvent(LogLevel::Warn, "Game has not finished its frame for 2 s (it may be stuck in Update).");
+    state.log.WriteEvent(LogLevel::Warn,
+                         "Game has not finished its frame for 2 s (it may be stuck in Update).");
 }
 
 void ScriptHostProcess::Shutdown()
