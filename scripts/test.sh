@@ -27,5 +27,7 @@ for build in "${builds[@]}"; do
   echo "== ctest in $build"
   prefix=()
   grep -q '^VANTOREL_SANITIZE_THREAD:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null && prefix=("${no_aslr[@]}")
+  tree_start=$SECONDS
   "${prefix[@]}" ctest --test-dir "$build" --output-on-failure -j4
+  echo "== ctest in $build took $((SECONDS - tree_start)) s"
 done
