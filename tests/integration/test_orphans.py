@@ -129,18 +129,26 @@ class Orphans(EngineTest):
             run.wait_for_output("frame 5")
             return run
 
+        def close_window(run):
+            run.request_close()
+
+        def terminate(run):
+            os.kill(run.process.pid, signal.SIGTERM)
+
         for name, start in [("peer", stuck_peer), ("C# game", stuck_game)]:
-            with self.subTest(name):
-                run = start()
-                host = self.script_host_of(run)
-                time.sleep(0.3)  # well inside the stuck hook
-                asked = time.monotonic()
-                run.request_close()
-                code = run.wait_exit()
-                elapsed = time.monotonic() - asked
-                self.assertEqual(code, 0, run.output())
-                self.assertLess(elapsed, CLOSE_WITHIN, f"closing took {elapsed:.2f} s\n{run.output()}")
-                self.assertTrue(not_running(host), f"script host {host} outlived the engine")
+            for how, close in [("window closed", close_window), ("SIGTERM", terminate)]:
+                with self.subTest(name, close=how):
+                    run = start()
+                    host = self.script_host_of(run)
+                    time.sleep(0.3)  # well inside the stuck hook
+                    asked = time.monotonic()
+                    close(run)
+                    code = run.wait_exit()
+                    elapsed = time.monotonic() - asked
+                    print(f"\n{name}, {how}: closing took {elapsed:.2f} s")
+                    self.assertEqual(code, 0, run.output())
+                    self.assertLess(elapsed, CLOSE_WITHIN, f"closing took {elapsed:.2f} s\n{run.output()}")
+                    self.assertTrue(not_running(host), f"script host {host} outlived the engine")
 
 
 if __name__ == "__main__":

@@ -197,6 +197,69 @@ class ErrorsInTheWindow(EngineTest):
         self.assertEqual(pixel(screenshot(run.window), 2, 118), BAND)
         self.assertEqual(run.close_and_wait(), 0, run.output())
 
+    @staticmethod
+    def band_height(shot, height):
+        """How many rows up from the bottom the band reaches (its left margin holds no text)."""
+        rows = 0
+        while rows < height and pixel(shot, 2, height - 1 - rows) == BAND:
+            rows += 1
+        return rows
+
+    def test_a_failed_start_shows_what_the_host_said_first(self):
+        # One line of 16 pixels is a band of 32; the host's word on the cause wraps to more.
+        game = RealGame(self, TEST_GAMES, "Vantorel.TestGames.dll", "Oops.Game")
+        (game.game / "project.json").write_text(
+            '{ "name": "Oops", "title": "%s", "width": 480, "height": 240,\n'
+            '  "mainClass": "Oops.Game", "mainAssembly": "bin/Vantorel.TestGames.dll" }\n' % game.title)
+        run = Run(self, game, env={"DOTNET_ROOT": None, "VANTOREL_ERROR_SECONDS": "30"}, cwd=REPO)
+        run.find_window()
+        subprocess.run(["xdotool", "windowmove", "--sync", run.window, *CORNER], check=True, timeout=20)
+        run.wait_for_output("Script host did not become ready.", stream="stderr")
+        self.assertIn("[Error] Main class 'Oops.Game' was not found in ", run.stderr())
+        shot = self.band_shown(run, 240)
+        self.assertIsNotNone(shot, run.output())
+        self.assertGreaterEqual(self.band_height(shot, 240), 16 * 3 + 16,
+                                "the band holds the host's lines and the engine's, not one line")
+        run.request_close()
+        self.assertEqual(run.wait_exit(), 1)
+
+    def test_a_stuck_frame_is_counted_in_the_band_until_it_answers(self):
+        run = Run(self, Workspace(self, main_class="Stuck", width=320, height=120),
+                  peer_env={"PEER_PROTOCOL_LINE": "PROTOCOL|2|", "PEER_FRAMES": "3", "PEER_DELAY_MS": "5000"})
+        run.find_window()
+        subprocess.run(["xdotool", "windowmove", "--sync", run.window, *CORNER], check=True, timeout=20)
+        run.wait_for_output("[Warn] Game has not finished its frame for 2 s")
+        shot = self.band_shown(run)
+        self.assertIsNotNone(shot, run.output())
+        first = lit(shot, (0, 80, 320, 120), BAND)
+        self.assertGreater(len(first), 50, "the band says so in words")
+        # The count goes up while the frame stays unanswered: the words change.
+        counted = wait_until(lambda: lit(screenshot(run.window), (0, 80, 320, 120), BAND) != first
+                             and "Game answered again" not in run.stdout(), 3, 0.1)
+        self.assertTrue(counted, run.output())
+        run.wait_for_output("[Info] Game answered again after")
+        self.assertTrue(wait_until(lambda: pixel(screenshot(run.window), 2, 118) != BAND, 5, 0.1),
+                        "the band goes when the game answers\n" + run.output())
+        self.assertEqual(run.close_and_wait(), 0, run.output())
+
+    def test_a_missing_file_is_shown_once(self):
+        cases = [("image", "IMAGE|1|missing.png"), ("sound", "SOUND|1|missing.ogg")]
+        for feature, line in cases:
+            with self.subTest(feature):
+                # The game asks for the file in every frame; the window tells of it once.
+                run = Run(self, Workspace(self, width=320, height=120),
+                          peer_env={"PEER_PROTOCOL_LINE": "PROTOCOL|2|" + feature, "PEER_LINES": line})
+                run.find_window()
+                subprocess.run(["xdotool", "windowmove", "--sync", run.window, *CORNER], check=True, timeout=20)
+                run.wait_for_output("missing.", stream="stderr")
+                self.assertIsNotNone(self.band_shown(run), run.output())
+                gone = wait_until(lambda: pixel(screenshot(run.window), 2, 118) != BAND, 10, 0.2)
+                self.assertTrue(gone, "the band goes after its few seconds\n" + run.output())
+                # The game still asks for it: the band stays gone.
+                run.wait_for_frames(len(run.frames()) + 5)
+                self.assertNotEqual(pixel(screenshot(run.window), 2, 118), BAND, run.output())
+                self.assertEqual(run.close_and_wait(), 0, run.output())
+
     def test_a_startup_failure_is_shown_before_the_engine_exits(self):
         workspace = Workspace(self, with_assembly=False, width=320, height=120)
         run = Run(self, workspace, env={"VANTOREL_ERROR_SECONDS": "3"})

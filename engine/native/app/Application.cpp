@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace Vantorel {
 namespace {
@@ -25,6 +27,9 @@ constexpr std::chrono::milliseconds kFramePause{1};
 
 // A game's error stays on show this long after its last occurrence.
 constexpr std::chrono::seconds kErrorShown{5};
+
+// The band's line for a frame that has not ended, replaced as its count goes up.
+constexpr std::string_view kStuckKey = "stuck";
 
 // How long the window shows a start-up error before the run ends, unless it
 // is closed first. VANTOREL_ERROR_SECONDS (0 to 3600) sets another time, for
@@ -46,12 +51,13 @@ std::chrono::milliseconds StartupErrorTime()
 
 } // namespace
 
-int Application::ShowStartupError(const std::string& message)
+int Application::ShowStartupError(const std::vector<std::string>& messages)
 {
     using Clock = ErrorBanner::Clock;
     const Clock::time_point end = Clock::now() + StartupErrorTime();
     ErrorBanner banner;
-    banner.Show(message, Clock::time_point::max());
+    for (const std::string& message : messages)
+        banner.Show(message, Clock::time_point::max());
     while (Clock::now() < end && window.PumpMessages()) {
         renderer.Clear(kBackground);
         banner.Draw(renderer, window.ClientWidth(), window.ClientHeight(), Clock::now());
@@ -67,7 +73,9 @@ void Application::HandleSound(const SoundRequest& request)
         audio = std::make_unique<AudioEngine>(projectRoot);
     switch (request.kind) {
     case SoundRequest::Kind::Load:
-        audio->Load(request.id, request.path);
+        if (std::optional<std::string> error = audio->Load(request.id, request.path);
+            error && soundErrors.size() < kMaxPendingFileErrors)
+            soundErrors.push_back(FileError{request.path, std::move(*error)});
         break;
     case SoundRequest::Kind::Play:
         audio->Play(request.id, request.volume, request.pan, request.loop);
@@ -84,6 +92,18 @@ void Application::HandleSound(const SoundRequest& request)
     case SoundRequest::Kind::Free:
         audio->Free(request.id);
         break;
+    }
+}
+
+void Application::ShowFileErrors(ErrorBanner& banner, std::vector<FileError> errors)
+{
+    // Bounded: a game that asks for endless missing names has been told enough.
+    constexpr std::size_t kMaxFilesShown = 1024;
+    const auto until = ErrorBanner::Clock::now() + kErrorShown;
+    for (FileError& error : errors) {
+        if (filesShown.size() >= kMaxFilesShown || !filesShown.insert(error.path).second)
+            continue;
+        banner.Show(std::move(error.message), until);
     }
 }
 
@@ -105,18 +125,23 @@ int Application::Run(const std::filesystem::path& projectFolder)
     if (!FileExists(scriptConfig.scriptHostPath)) {
         const std::string message = "Script host was not found: " + PathToString(scriptConfig.scriptHostPath);
         LogError(message);
-        return ShowStartupError(message);
+        return ShowStartupError({message});
     }
     if (!FileExists(scriptConfig.assemblyPath)) {
         const std::string message = "Game assembly was not found: " + PathToString(scriptConfig.assemblyPath);
         LogError(message);
-        return ShowStartupError(message);
+        return ShowStartupError({message});
     }
     if (config.vsync && !renderer.EnableVsync())
         LogWarn(
             "project.json: vsync is not available with this window backend; frames are paced by targetFps.");
-    if (!scriptHost.Start(scriptConfig))
-        return ShowStartupError(scriptHost.Failure());
+    if (!scriptHost.Start(scriptConfig)) {
+        // What the host said went wrong names the cause; the engine's own line
+        // ("did not become ready") only says that it went wrong.
+        std::vector<std::string> messages = scriptHost.StartupErrors();
+        messages.push_back(scriptHost.Failure());
+        return ShowStartupError(messages);
+    }
     scriptHost.Begin(renderer.Font());
 
     clock.Reset();
@@ -168,6 +193,18 @@ int Application::Run(const std::filesystem::path& projectFolder)
                 errorsSeen = scriptHost.ErrorCount();
                 banner.Show(scriptHost.LastError(), now + kErrorShown);
             }
+            ShowFileErrors(banner, scriptHost.TakeFileErrors());
+            ShowFileErrors(banner, std::exchange(soundErrors, {}));
+            if (const std::optional<std::chrono::seconds> stuck = scriptHost.StuckFor())
+                banner.Show(kStuckKey,
+                            "The game has not finished its frame for " + std::to_string(stuck->count()) +
+                                " s (it may be stuck in Update).",
+                            Clock::time_point::max());
+            else
+                banner.Remove(kStuckKey);
+        } else {
+            static_cast<void>(scriptHost.TakeFileErrors());
+            soundErrors.clear();
         }
         renderer.Clear(kBackground);
         renderer.Draw(scriptHost.DrawCommands());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ErrorBanner.h"
 #include "app/FrameClock.h"
 #include "audio/AudioEngine.h"
 #include "platform/Renderer.h"
@@ -9,6 +10,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace Vantorel {
 
@@ -24,7 +27,11 @@ class Application {
   private:
     // Shows a start-up error in the window for a while (or until it is
     // closed); then 1, the run's exit code.
-    int ShowStartupError(const std::string& message);
+    int ShowStartupError(const std::vector<std::string>& messages);
+
+    // The window's word on files the game asked for that did not load: each
+    // file once in a run, to a host that speaks the second level.
+    void ShowFileErrors(ErrorBanner& banner, std::vector<FileError> errors);
 
     // Acts on one sound line; the audio is made at the first one.
     void HandleSound(const SoundRequest& request);
@@ -36,6 +43,8 @@ class Application {
     // lines, and the audio closes (device first) only after it.
     std::filesystem::path projectRoot;
     std::unique_ptr<AudioEngine> audio;
+    std::vector<FileError> soundErrors;         // sound loads that failed, not yet shown
+    std::unordered_set<std::string> filesShown; // the files the window told of
     ScriptHost scriptHost;
 };
 

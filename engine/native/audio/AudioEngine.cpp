@@ -97,7 +97,7 @@ void AudioEngine::Render(void* context, float* out, std::size_t frames)
     static_cast<AudioEngine*>(context)->mixer->Render(out, frames);
 }
 
-void AudioEngine::Load(std::int32_t id, std::string_view path)
+std::optional<std::string> AudioEngine::Load(std::int32_t id, std::string_view path)
 {
     if (device == Device::NotTried) {
         device = Device::Opening;
@@ -118,8 +118,9 @@ void AudioEngine::Load(std::int32_t id, std::string_view path)
         sounds.erase(old);
     }
     if (sounds.size() >= kMaxSounds) {
-        LogError("Cannot load sound \"" + text + "\": too many sounds.");
-        return;
+        std::string message = "Cannot load sound \"" + text + "\": too many sounds.";
+        LogError(message);
+        return message;
     }
     Sound sound;
     LoadError error = LoadError::None;
@@ -129,11 +130,13 @@ void AudioEngine::Load(std::int32_t id, std::string_view path)
         error = LoadError::TooLong;
     }
     if (error != LoadError::None) {
-        LogError("Cannot load sound \"" + text + "\": " + LoadErrorText(error) + ".");
-        return;
+        std::string message = "Cannot load sound \"" + text + "\": " + LoadErrorText(error) + ".";
+        LogError(message);
+        return message;
     }
     memoryUsed += sound.loaded.memoryBytes;
     sounds.emplace(id, std::move(sound));
+    return std::nullopt;
 }
 
 void AudioEngine::Play(std::int32_t id, float volume, float pan, bool loop)

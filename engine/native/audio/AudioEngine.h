@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -50,8 +51,9 @@ class AudioEngine {
 
     // Loads the file (relative to the project folder, or absolute) as the
     // sound id, replacing what the id held; a file it cannot use is one error
-    // line and the id then plays nothing.
-    void Load(std::int32_t id, std::string_view path);
+    // line and the id then plays nothing: the line is returned too, for the
+    // window.
+    std::optional<std::string> Load(std::int32_t id, std::string_view path);
     void Play(std::int32_t id, float volume, float pan, bool loop);
     void Stop(std::int32_t id);
     void SetVolume(std::int32_t id, float volume);

@@ -220,6 +220,8 @@ void PerformImageRequests(ProtocolState& state, const std::filesystem::path& roo
         } else if (const std::optional<std::string> error =
                        state.images.Load(request.id, request.path, root)) {
             state.log.Write(LogLevel::Error, *error);
+            if (state.fileErrors.size() < kMaxPendingFileErrors)
+                state.fileErrors.push_back(FileError{request.path, *error});
         }
     }
     state.imageRequests.clear();

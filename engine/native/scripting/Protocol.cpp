@@ -600,6 +600,8 @@ void HandleLine(ProtocolState& state, std::string_view line)
     } else if (StartsWith(line, "ERROR|")) {
         state.lastError.assign(line.substr(6));
         ++state.errors;
+        if (!state.ready && state.startupErrors.size() < kMaxStartupErrors)
+            state.startupErrors.emplace_back(CutAtCharacter(state.lastError, kMaxStartupErrorBytes));
         state.log.Write(LogLevel::Error, state.lastError);
     } else if (!line.empty() && !HandleNegotiatedLine(state, line)) {
         state.log.Write(LogLevel::Info, "[ScriptHost] " + std::string(line));

@@ -75,6 +75,20 @@ inline constexpr std::size_t kMaxTextBytes = 4096;
 // At most this many sound lines wait to be acted on; later ones are dropped.
 inline constexpr std::size_t kMaxPendingSoundRequests = 4096;
 
+// The ERROR lines before READY kept for the window (the first ones, each cut),
+// so a failed start shows what the host said went wrong.
+inline constexpr std::size_t kMaxStartupErrors = 8;
+inline constexpr std::size_t kMaxStartupErrorBytes = 1024;
+
+// At most this many load failures wait to be shown in the window.
+inline constexpr std::size_t kMaxPendingFileErrors = 64;
+
+// A file the game asked for that could not be loaded, and the line logged.
+struct FileError {
+    std::string path;
+    std::string message;
+};
+
 // What the lines received from the script host have told the engine so far.
 struct ProtocolState {
     bool ready = false;      // "READY" seen; never cleared
@@ -95,8 +109,10 @@ struct ProtocolState {
     // line is handled, so they act at once rather than at the frame's end.
     std::vector<SoundRequest> soundRequests;
 
-    std::uint64_t errors = 0; // "ERROR|" lines seen
-    std::string lastError;    // the text of the last of them
+    std::uint64_t errors = 0;               // "ERROR|" lines seen
+    std::string lastError;                  // the text of the last of them
+    std::vector<std::string> startupErrors; // those before READY (see kMaxStartupErrors)
+    std::vector<FileError> fileErrors;      // image loads that failed, not yet taken
 
     // What the host says goes out through here, so a line it repeats in
     // every frame is counted rather than printed each time.

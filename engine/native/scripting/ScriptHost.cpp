@@ -41,6 +41,21 @@ void ScriptHost::SetSoundHandler(std::function<void(const SoundRequest&)> handle
     process->SetSoundHandler(std::move(handler));
 }
 
+const std::vector<std::string>& ScriptHost::StartupErrors() const
+{
+    return process->StartupErrors();
+}
+
+std::vector<FileError> ScriptHost::TakeFileErrors()
+{
+    return process->TakeFileErrors();
+}
+
+std::optional<std::chrono::seconds> ScriptHost::StuckFor() const
+{
+    return process->StuckFor();
+}
+
 std::optional<std::string> ScriptHost::TakeTitle()
 {
     return process->TakeTitle();

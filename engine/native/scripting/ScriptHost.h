@@ -2,6 +2,7 @@
 
 #include "platform/Drawing.h"
 #include "platform/Text.h"
+#include "scripting/Protocol.h"
 #include "scripting/ScriptHostConfig.h"
 
 #include <chrono>
@@ -58,6 +59,13 @@ class ScriptHost {
     const std::string& ExitMessage() const;
     // The error line a failed Start logged, else empty.
     const std::string& Failure() const;
+    // The ERROR lines the host sent before READY, in order (the first few).
+    const std::vector<std::string>& StartupErrors() const;
+    // The image loads that failed since the last call, each with its logged line.
+    std::vector<FileError> TakeFileErrors();
+    // How long the frame in flight has gone unanswered once it counts as stuck
+    // (2 s); nothing while the game answers.
+    std::optional<std::chrono::seconds> StuckFor() const;
     // True once the game asked to end; the run then closes as on a window close.
     bool QuitRequested() const;
     // The client size the game is told of with its next frame.

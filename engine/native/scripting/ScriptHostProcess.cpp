@@ -195,6 +195,13 @@ void ScriptHostProcess::EndFrame()
     }
 }
 
+std::optional<std::chrono::seconds> ScriptHostProcess::StuckFor() const
+{
+    if (!frameInFlight || !stuckReported || exitReported)
+        return std::nullopt;
+    return std::chrono::floor<std::chrono::seconds>(Clock::now() - frameSentAt);
+}
+
 void ScriptHostProcess::ReportIfStuck()
 {
     if (stuckReported || Clock::now() - frameSentAt < kStuckAfter)

@@ -50,6 +50,9 @@ class ScriptHostProcess {
     // True when no frame is in flight, so the next Update sends a FRAME; the
     // caller then takes the delta since the previous FRAME.
     bool FrameDue() const { return !frameInFlight; }
+    // How long the frame in flight has gone unanswered, once it was said to be
+    // stuck (2 s); nothing while the game answers.
+    std::optional<std::chrono::seconds> StuckFor() const;
 
     // When a frame is due: sends the FRAME line (the delta, the keys held or
     // tapped since the last one) and reads until END_FRAME or 200 ms. When the
@@ -89,6 +92,8 @@ class ScriptHostProcess {
 
     // True once the game asked to end (QUIT, where negotiated).
     bool QuitRequested() const { return state.quitRequested; }
+    const std::vector<std::string>& StartupErrors() const { return state.startupErrors; }
+    std::vector<FileError> TakeFileErrors() { return std::exchange(state.fileErrors, {}); }
 
     // The client size the next INPUT line reports.
     void SetClientSize(std::int32_t width, std::int32_t height)
