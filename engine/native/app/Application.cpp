@@ -3,6 +3,7 @@
 #include "app/ErrorBanner.h"
 #include "app/ExchangeOverlap.h"
 #include "app/Log.h"
+#include "project/BuildWatch.h"
 #include "project/FileUtils.h"
 #include "project/ProjectConfig.h"
 #include "project/ProjectFile.h"
@@ -28,6 +29,10 @@ constexpr std::chrono::milliseconds kFramePause{1};
 // A game's error stays on show this long after its last occurrence.
 constexpr std::chrono::seconds kErrorShown{5};
 
+// A game that answers frames for this long after a new build has had the
+// chance to take it itself, between two frames.
+constexpr std::chrono::seconds kTakeBuildWithin{2};
+
 // The band's line for a frame that has not ended, replaced as its count goes up.
 constexpr std::string_view kStuckKey = "stuck";
 
@@ -36,6 +41,20 @@ constexpr std::string_view kStuckKey = "stuck";
 // scripts that run the engine and want its exit at once.
 constexpr std::chrono::seconds kStartupErrorShown{5};
 constexpr long kMaxErrorSeconds = 3600;
+
+// Reloading is on unless VANTOREL_RELOAD is 0, the same switch the script host reads.
+bool ReloadEnabled()
+{
+    const char* text = std::getenv("VANTOREL_RELOAD");
+    if (text == nullptr)
+        return true;
+    std::string_view value(text);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+        value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+        value.remove_suffix(1);
+    return value != "0";
+}
 
 std::chrono::milliseconds StartupErrorTime()
 {
@@ -107,6 +126,41 @@ void Application::ShowFileErrors(ErrorBanner& banner, std::vector<FileError> err
     }
 }
 
+bool Application::StartScriptHost(const ScriptHostConfig& scriptConfig)
+{
+    scriptHost.SetSoundHandler([this](const SoundRequest& request) { HandleSound(request); });
+    if (!scriptHost.Start(scriptConfig))
+        return false;
+    scriptHost.Begin(renderer.Font());
+    return true;
+}
+
+std::vector<std::string> Application::StartFailureMessages() const
+{
+    // What the host said went wrong names the cause; the engine's own line
+    // ("did not become ready") only says that it went wrong.
+    std::vector<std::string> messages = scriptHost.StartupErrors();
+    messages.push_back(scriptHost.Failure());
+    return messages;
+}
+
+bool Application::ReplaceStuckGame(const ScriptHostConfig& scriptConfig)
+{
+    // The host's own reload runs between frames, on the thread that is stuck,
+    // so the new build gets a new host; the window stays.
+    LogInfo("The game was rebuilt while stuck in Update: starting the new build in a new script host.");
+    if (audio)
+        audio->AwaitDevice();
+    scriptHost.Replace();
+    // The old game's voices end with it.
+    audio.reset();
+    soundErrors.clear();
+    if (!StartScriptHost(scriptConfig))
+        return false;
+    clock.Reset();
+    return true;
+}
+
 int Application::Run(const std::filesystem::path& projectFolder)
 {
     ProjectConfig config;
@@ -119,7 +173,6 @@ int Application::Run(const std::filesystem::path& projectFolder)
 
     const ScriptHostConfig scriptConfig = MakeScriptHostConfig(config);
     projectRoot = config.projectRoot;
-    scriptHost.SetSoundHandler([this](const SoundRequest& request) { HandleSound(request); });
 
     // From here on the window is open: a failure is shown in it as well.
     if (!FileExists(scriptConfig.scriptHostPath)) {
@@ -135,14 +188,8 @@ int Application::Run(const std::filesystem::path& projectFolder)
     if (config.vsync && !renderer.EnableVsync())
         LogWarn(
             "project.json: vsync is not available with this window backend; frames are paced by targetFps.");
-    if (!scriptHost.Start(scriptConfig)) {
-        // What the host said went wrong names the cause; the engine's own line
-        // ("did not become ready") only says that it went wrong.
-        std::vector<std::string> messages = scriptHost.StartupErrors();
-        messages.push_back(scriptHost.Failure());
-        return ShowStartupError(messages);
-    }
-    scriptHost.Begin(renderer.Font());
+    if (!StartScriptHost(scriptConfig))
+        return ShowStartupError(StartFailureMessages());
 
     clock.Reset();
     LogInfo("Running project: " + config.name);
@@ -160,6 +207,16 @@ int Application::Run(const std::filesystem::path& projectFolder)
     // level; a base host's window shows exactly its own drawing.
     ErrorBanner banner;
     std::uint64_t errorsSeen = 0;
+
+    // A game stuck in Update cannot take its own reload: a new build then
+    // gets a new host (see ReplaceStuckGame).
+    const bool reloading = ReloadEnabled();
+    BuildWatch buildWatch(reloading ? scriptConfig.assemblyPath : std::filesystem::path());
+    // A build the game has not yet had the chance to take: until it has
+    // answered for a while after it, a stuck frame means it cannot.
+    bool buildPending = false;
+    Clock::time_point buildSeenAt{};
+    bool replaceFailed = false; // the last new host did not start: the next build tries again
 
     // Each FRAME goes out in step or overlapped with the previous frame's
     // present and pause, whichever the game's answers make faster.
@@ -185,6 +242,27 @@ int Application::Run(const std::filesystem::path& projectFolder)
             overlap.AnsweredInStep(Clock::now() - sent);
         if (audio)
             audio->Pump();
+        if (reloading) {
+            const bool stuck = scriptHost.StuckFor().has_value();
+            if (buildWatch.NewBuild()) {
+                buildPending = true;
+                buildSeenAt = Clock::now();
+            } else if (buildPending && !stuck && Clock::now() - buildSeenAt >= kTakeBuildWithin) {
+                buildPending = false;
+            }
+            if (buildPending && (stuck || replaceFailed)) {
+                buildPending = false;
+                replaceFailed = !ReplaceStuckGame(scriptConfig);
+                overlap = ExchangeOverlap{};
+                errorsSeen = 0;
+                banner.Remove(kStuckKey);
+                if (replaceFailed)
+                    for (const std::string& message : StartFailureMessages())
+                        banner.Show(message, Clock::time_point::max());
+                else
+                    banner.Clear();
+            }
+        }
         const Clock::time_point now = Clock::now();
         if (scriptHost.SpeaksSecondLevel()) {
             if (!scriptHost.ExitMessage().empty()) {

@@ -33,6 +33,14 @@ class Application {
     // file once in a run, to a host that speaks the second level.
     void ShowFileErrors(ErrorBanner& banner, std::vector<FileError> errors);
 
+    // Starts the script host and begins the game; false after the reason was
+    // logged (StartFailureMessages says it for the window).
+    bool StartScriptHost(const ScriptHostConfig& scriptConfig);
+    std::vector<std::string> StartFailureMessages() const;
+    // Ends a host stuck in Update and starts a new one on the new build, in
+    // the same window; false when the new one did not start.
+    bool ReplaceStuckGame(const ScriptHostConfig& scriptConfig);
+
     // Acts on one sound line; the audio is made at the first one.
     void HandleSound(const SoundRequest& request);
 

@@ -30,6 +30,8 @@ class ErrorBanner {
     void Show(std::string_view key, std::string message, Clock::time_point until);
     // Takes the key's message off at once.
     void Remove(std::string_view key);
+    // Takes every message off.
+    void Clear() { entries.clear(); }
     bool Visible(Clock::time_point now) const;
     // The texts shown at the time, oldest first.
     std::vector<std::string> Messages(Clock::time_point now) const;

@@ -11,6 +11,12 @@ ScriptHost::~ScriptHost()
     Shutdown();
 }
 
+void ScriptHost::Replace()
+{
+    process->Shutdown();
+    process = std::make_unique<ScriptHostProcess>();
+}
+
 bool ScriptHost::Start(const ScriptHostConfig& config)
 {
     return process->Start(config);

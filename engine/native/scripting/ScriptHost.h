@@ -76,6 +76,9 @@ class ScriptHost {
     void SetSoundHandler(std::function<void(const SoundRequest&)> handler);
     // Ends the script host; a second call does nothing.
     void Shutdown();
+    // Ends the script host and starts over with a fresh link (no sound handler,
+    // nothing received), ready for another Start.
+    void Replace();
 
   private:
     std::unique_ptr<ScriptHostProcess> process;

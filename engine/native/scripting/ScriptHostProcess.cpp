@@ -121,7 +121,7 @@ void ScriptHostProcess::Update(float deltaSeconds)
 
 void ScriptHostProcess::SendFrame(float deltaSeconds)
 {
-    if (frameInFlight || outputClosed || hostExited)
+    if (frameInFlight || outputClosed || hostExited || !child.IsOpen())
         return;
     state.drawList.Clear();
     state.frameEnded = false;
