@@ -9,6 +9,12 @@ import unittest
 
 from harness import EngineTest, Run, Workspace, wait_until
 
+# Ten taps in about 120 ms. xdotool leaves half the delay between a key-up and
+# the next key-down: SDL takes a key-up followed within 2 ms by a key-down of
+# the same key for an X auto-repeat, so a shorter delay on a busy X server
+# could turn a tap into a repeat.
+TAP_DELAY_MS = "12"
+
 # Frames to let pass after an X event, so that each event lands in its own
 # frame before the next one is sent.
 SETTLE_FRAMES = 20
@@ -144,7 +150,7 @@ class Keys(EngineTest):
                        for entry in line[5:].split(",") if entry.split(":")[0] == code)
 
         run = self.start(peer_env={"PEER_PROTOCOL_LINE": "PROTOCOL|2|input,keys"})
-        xdotool("key", "--delay", "5", *["a"] * 10)
+        xdotool("key", "--delay", TAP_DELAY_MS, *["a"] * 10)
         if not wait_until(lambda: presses(run, "65") >= 10, 20):
             self.fail(f"{presses(run, '65')} presses of 65 counted\n{run.received()[-10:]}")
         first = len(run.frames())
@@ -165,7 +171,7 @@ class Keys(EngineTest):
             with self.subTest(name):
                 run = self.start(peer_env={"PEER_PROTOCOL_LINE": answer} if answer else None)
                 first = len(run.frames())
-                xdotool("key", "--delay", "5", "a", "a")
+                xdotool("key", "--delay", TAP_DELAY_MS, "a", "a")
                 self.wait_for_keys(run, "", start=self.wait_for_keys(run, "65", start=first))
                 self.assertEqual(run.close_and_wait(), 0)
                 self.assertFalse([line for line in run.received() if line.startswith("KEYS")])

@@ -13,6 +13,12 @@ import unittest
 from harness import EngineTest, Run, wait_until
 from test_orphans import REPO, TEST_GAMES, RealGame
 
+# Ten taps in about 120 ms. xdotool leaves half the delay between a key-up and
+# the next key-down: SDL takes a key-up followed within 2 ms by a key-down of
+# the same key for an X auto-repeat, so a shorter delay on a busy X server
+# could turn a tap into a repeat.
+TAP_DELAY_MS = "12"
+
 
 def xdotool(*args):
     subprocess.run(["xdotool", *args], check=True, timeout=20)
@@ -113,7 +119,7 @@ class KeyCounts(EngineTest):
 
     def test_ten_fast_taps_all_count(self):
         run = self.start()
-        xdotool("key", "--delay", "5", *["a"] * 10)
+        xdotool("key", "--delay", TAP_DELAY_MS, *["a"] * 10)
         self.wait_for_totals(run, lambda t: t[0] >= 10, "fewer than ten presses of A")
         # A tap of Backspace seen means the frames after the taps have run: no eleventh press came.
         xdotool("key", "BackSpace")

@@ -10,6 +10,10 @@ import unittest
 
 from wine_harness import BACKGROUND, Run, WineTest, Workspace, pixel, unique_title, wait_for_shot, wait_until
 
+# Ten taps in about 120 ms, as the Linux key tests tap (xdotool leaves half the
+# delay between a key-up and the next key-down).
+TAP_DELAY_MS = "12"
+
 ALL = "PROTOCOL|2|quit,input,alpha,window"
 CORNER = ("1640", "800")
 
@@ -110,7 +114,7 @@ class SecondLevelUnderWine(WineTest):
         run.wait_for_frames(3)
         subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True, timeout=20)
         self.addCleanup(subprocess.run, ["xdotool", "keyup", "a", "BackSpace"], timeout=20)
-        subprocess.run(["xdotool", "key", "--delay", "5", *["a"] * 10], check=True, timeout=20)
+        subprocess.run(["xdotool", "key", "--delay", TAP_DELAY_MS, *["a"] * 10], check=True, timeout=20)
         self.assertTrue(wait_until(lambda: counts(run, "65")[0] >= 10, 40), (counts(run, "65"), run.received()[-6:]))
         # Held until the engine has sent three of the system's auto-repeats, however long that takes.
         subprocess.run(["xdotool", "keydown", "BackSpace"], check=True, timeout=20)
