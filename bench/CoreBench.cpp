@@ -249,6 +249,24 @@ void BM_FormatFrameLine(benchmark::State& state)
 }
 BENCHMARK(BM_FormatFrameLine);
 
+// One frame's key counts: none (the usual frame, no line sent), two keys, or
+// every key counted (the longest KEYS line).
+void BM_TakeKeyCounts(benchmark::State& state)
+{
+    const auto counted = static_cast<std::uint32_t>(state.range(0));
+    ReleaseAllKeys();
+    for (auto _ : state) {
+        for (std::uint32_t i = 0; i < counted; ++i) {
+            SetKeyDown(i == 0 ? 8 : (i == 1 ? 65 : 255 - i), false);
+            SetKeyDown(i == 0 ? 8 : (i == 1 ? 65 : 255 - i), true);
+        }
+        benchmark::DoNotOptimize(TakeKeyCounts());
+    }
+    ReleaseAllKeys();
+    TakeKeyCounts();
+}
+BENCHMARK(BM_TakeKeyCounts)->Arg(0)->Arg(2)->Arg(256);
+
 // An 800x600 frame of 32-bit pixels, rows contiguous as in SDL's window
 // surface and the Win32 DIB.
 constexpr int kFrameWidth = 800;

@@ -1,12 +1,19 @@
 """Keys pressed in the window reach the peer as Win32 virtual-key codes in the
-FRAME lines. Runs under a CTest resource lock: the X keyboard focus is one for
-the whole display."""
+FRAME lines, and each key's presses in a KEYS line to a peer that took them up.
+Runs under a CTest resource lock: the X keyboard focus is one for the whole
+display."""
 
 import subprocess
 import time
 import unittest
 
 from harness import EngineTest, Run, Workspace, wait_until
+
+# Ten taps in about 120 ms. xdotool leaves half the delay between a key-up and
+# the next key-down: SDL takes a key-up followed within 2 ms by a key-down of
+# the same key for an X auto-repeat, so a shorter delay on a busy X server
+# could turn a tap into a repeat.
+TAP_DELAY_MS = "12"
 
 # Frames to let pass after an X event, so that each event lands in its own
 # frame before the next one is sent.
@@ -136,6 +143,38 @@ class Keys(EngineTest):
         xdotool("keyup", "Left")
         self.assertEqual(run.close_and_wait(), 0)
         self.assertEqual(other.close_and_wait(), 0)
+
+    def test_key_counts_go_just_before_frame_only_where_agreed(self):
+        def presses(run, code):
+            return sum(int(entry.split(":")[1]) for line in run.received() if line.startswith("KEYS|")
+                       for entry in line[5:].split(",") if entry.split(":")[0] == code)
+
+        run = self.start(peer_env={"PEER_PROTOCOL_LINE": "PROTOCOL|2|input,keys"})
+        xdotool("key", "--delay", TAP_DELAY_MS, *["a"] * 10)
+        if not wait_until(lambda: presses(run, "65") >= 10, 20):
+            self.fail(f"{presses(run, '65')} presses of 65 counted\n{run.received()[-10:]}")
+        first = len(run.frames())
+        xdotool("key", "space")
+        self.wait_for_keys(run, "32", start=first)
+        self.assertEqual(run.close_and_wait(), 0)
+        self.assertEqual((presses(run, "65"), presses(run, "32")), (10, 1))
+        received = run.received()
+        for index, line in enumerate(received):
+            if line.startswith("KEYS|"):
+                # INPUT, KEYS, FRAME; a key pressed since the previous frame is in that FRAME too.
+                self.assertTrue(received[index - 1].startswith("INPUT|"), received[index - 1:index + 2])
+                self.assertTrue(received[index + 1].startswith("FRAME|"), received[index - 1:index + 2])
+                codes = key_field(received[index + 1]).split(",")
+                self.assertTrue(all(e.split(":")[0] in codes for e in line[5:].split(",")), received[index:index + 2])
+
+        for name, answer in [("a base host", None), ("keys not taken up", "PROTOCOL|2|quit,input,alpha")]:
+            with self.subTest(name):
+                run = self.start(peer_env={"PEER_PROTOCOL_LINE": answer} if answer else None)
+                first = len(run.frames())
+                xdotool("key", "--delay", TAP_DELAY_MS, "a", "a")
+                self.wait_for_keys(run, "", start=self.wait_for_keys(run, "65", start=first))
+                self.assertEqual(run.close_and_wait(), 0)
+                self.assertFalse([line for line in run.received() if line.startswith("KEYS")])
 
 
 if __name__ == "__main__":

@@ -2,21 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 using namespace Vantorel;
 
 class KeyboardTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         ReleaseAllKeys();
         TakeFrameKeys();
+        TakeKeyCounts();
     }
     void TearDown() override
     {
         ReleaseAllKeys();
         TakeFrameKeys();
+        TakeKeyCounts();
     }
 };
 
@@ -24,7 +27,7 @@ TEST_F(KeyboardTest, FormatListsDownKeysInCodeOrder)
 {
     EXPECT_EQ(FormatPressedKeys(), "");
     SetKeyDown(65, true);
-    SetKeyDown(37, true);  // pressed after 65, listed before it
+    SetKeyDown(37, true); // pressed after 65, listed before it
     EXPECT_EQ(FormatPressedKeys(), "37,65");
     SetKeyDown(65, false);
     EXPECT_EQ(FormatPressedKeys(), "37");
@@ -124,4 +127,106 @@ TEST_F(KeyboardTest, APressSurvivesLosingTheFocus)
     EXPECT_FALSE(IsKeyDown(32));
     EXPECT_EQ(TakeFrameKeys(), "32");
     EXPECT_EQ(TakeFrameKeys(), "");
+}
+
+// Each row: what happens to key 8 between two frames (D down, U up, R the
+// OS's auto-repeat, F focus lost), then what the next two frames count.
+TEST_F(KeyboardTest, KeyCountsCountPressesAndRepeatsOnce)
+{
+    struct Case {
+        const char* name;
+        const char* events;
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {
+        {"nothing", "", "", ""},
+        {"held", "D", "8:1:0", ""},
+        {"released", "DU", "8:1:0", ""},
+        {"tapped three times", "DUDUDU", "8:3:0", ""},
+        {"held and repeated", "DRRR", "8:1:3", ""},
+        {"repeated, released, pressed again", "DRRUD", "8:2:2", ""},
+        {"a second key-down of a held key", "DD", "8:1:0", ""},
+        {"a repeat of a key the table holds as up is a press", "R", "8:1:0", ""},
+        {"a repeat after the focus left is a press", "DFR", "8:2:0", ""},
+        {"pressed again after the focus left", "DFD", "8:2:0", ""},
+        {"a key-up alone", "U", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* event = c.events; *event != '\0'; ++event) {
+            switch (*event) {
+            case 'D':
+                SetKeyDown(8, true);
+                break;
+            case 'U':
+                SetKeyDown(8, false);
+                break;
+            case 'R':
+                RepeatKey(8);
+                break;
+            default:
+                ReleaseAllKeys();
+                break;
+            }
+        }
+        EXPECT_EQ(TakeKeyCounts(), c.first);
+        EXPECT_EQ(TakeKeyCounts(), c.second);
+        SetKeyDown(8, false);
+        ReleaseAllKeys();
+        TakeFrameKeys();
+        TakeKeyCounts();
+    }
+}
+
+TEST_F(KeyboardTest, RepeatsBetweenFramesNeitherCountOnNorChangeTheFrameKeys)
+{
+    SetKeyDown(65, true);
+    EXPECT_EQ(TakeKeyCounts(), "65:1:0");
+    EXPECT_EQ(TakeFrameKeys(), "65");
+    RepeatKey(65);
+    RepeatKey(65);
+    EXPECT_EQ(TakeKeyCounts(), "65:0:2");
+    EXPECT_EQ(TakeFrameKeys(), "65");
+    RepeatKey(65);
+    SetKeyDown(65, false);
+    // A key-down seen since the last FRAME, as before repeats were told apart.
+    EXPECT_EQ(TakeFrameKeys(), "65");
+    EXPECT_EQ(TakeKeyCounts(), "65:0:1");
+    EXPECT_EQ(TakeFrameKeys(), "");
+    EXPECT_EQ(TakeKeyCounts(), "");
+}
+
+TEST_F(KeyboardTest, KeyCountsAreInCodeOrderAndStopAt255)
+{
+    SetKeyDown(200, true);
+    for (int i = 0; i < 1000; ++i)
+        RepeatKey(200);
+    for (int i = 0; i < 300; ++i) {
+        SetKeyDown(7, true);
+        SetKeyDown(7, false);
+    }
+    SetKeyDown(0, true);
+    SetKeyDown(65, true);
+    RepeatKey(65);
+    EXPECT_EQ(TakeKeyCounts(), "0:1:0,7:255:0,65:1:1,200:1:255");
+    for (const std::uint32_t code : {256u, 65536u + 8u, 0xFFFFFFFFu})
+        RepeatKey(code);
+    EXPECT_EQ(TakeKeyCounts(), ""); // 65536 + 8 does not wrap onto 8
+}
+
+TEST_F(KeyboardTest, EveryKeyAtItsLimitStaysWithinTheBound)
+{
+    std::string expected;
+    for (std::uint32_t code = 0; code < 256; ++code) {
+        for (std::uint32_t i = 0; i < kMaxKeyCount + 1; ++i) {
+            SetKeyDown(code, false);
+            SetKeyDown(code, true);
+            RepeatKey(code);
+        }
+        expected += (code ? "," : "") + std::to_string(code) + ":255:255";
+    }
+    const std::string counts = TakeKeyCounts();
+    EXPECT_EQ(counts, expected);
+    EXPECT_EQ(5 + counts.size(), 2966u); // the longest KEYS line
 }

@@ -1,14 +1,18 @@
 """vantorel.exe under Wine with a peer that takes up the second level: INPUT
 before each FRAME with the client size, FILL blended with what is under it,
-TITLE, paced frames, TEXT inside the box its font's advances give, and errors
-shown in the window."""
+TITLE, paced frames, TEXT inside the box its font's advances give, errors
+shown in the window, and KEYS with each key's presses and auto-repeats."""
 
 import struct
 import subprocess
 import time
 import unittest
 
-from wine_harness import BACKGROUND, Run, WineTest, Workspace, pixel, unique_title, wait_for_shot
+from wine_harness import BACKGROUND, Run, WineTest, Workspace, pixel, unique_title, wait_for_shot, wait_until
+
+# Ten taps in about 120 ms, as the Linux key tests tap (xdotool leaves half the
+# delay between a key-up and the next key-down).
+TAP_DELAY_MS = "12"
 
 ALL = "PROTOCOL|2|quit,input,alpha,window"
 CORNER = ("1640", "800")
@@ -97,6 +101,33 @@ class SecondLevelUnderWine(WineTest):
         self.assertEqual(lit(shot, (0, 0, 240, 60), (0, 0, 0)) - inside, set(), "no text pixel outside its box")
         self.assertGreater(len(lit(shot, (0, 88, 240, 120), band)), 50, "the error is written in the band")
         self.assertEqual(run.close_and_wait(), 0, run.output())
+
+    def test_key_counts_of_fast_taps_and_a_held_key(self):
+        def counts(run, code):
+            """The presses and repeats of the key in all KEYS lines so far."""
+            entries = [entry.split(":") for line in run.received() if line.startswith("KEYS|")
+                       for entry in line[5:].split(",")]
+            return tuple(sum(int(e[i]) for e in entries if e[0] == code) for i in (1, 2))
+
+        run = Run(self, Workspace(self), peer_env={"PEER_PROTOCOL_LINE": "PROTOCOL|2|input,keys"})
+        window = run.find_window()
+        run.wait_for_frames(3)
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True, timeout=20)
+        self.addCleanup(subprocess.run, ["xdotool", "keyup", "a", "BackSpace"], timeout=20)
+        subprocess.run(["xdotool", "key", "--delay", TAP_DELAY_MS, *["a"] * 10], check=True, timeout=20)
+        self.assertTrue(wait_until(lambda: counts(run, "65")[0] >= 10, 40), (counts(run, "65"), run.received()[-6:]))
+        # Held until the engine has sent three of the system's auto-repeats, however long that takes.
+        subprocess.run(["xdotool", "keydown", "BackSpace"], check=True, timeout=20)
+        self.assertTrue(wait_until(lambda: counts(run, "8")[1] >= 3, 40), (counts(run, "8"), run.received()[-6:]))
+        subprocess.run(["xdotool", "keyup", "BackSpace"], check=True, timeout=20)
+        self.assertEqual(run.close_and_wait(), 0, run.output())
+        self.assertEqual(counts(run, "65"), (10, 0))
+        self.assertEqual(counts(run, "8")[0], 1, "one press, the rest are repeats")
+        received = run.received()
+        for index, line in enumerate(received):
+            if line.startswith("KEYS|"):
+                self.assertTrue(received[index - 1].startswith("INPUT|"), received[index - 1:index + 2])
+                self.assertTrue(received[index + 1].startswith("FRAME|"), received[index - 1:index + 2])
 
 
 if __name__ == "__main__":

@@ -20,6 +20,7 @@ internal sealed class HostSession
     private readonly int[] keys = new int[KeyboardState.KeyCount];
     private string gameName;
     private readonly bool inputAgreed;
+    private readonly bool keysAgreed;
     private readonly bool textAgreed;
     private readonly FontLines fonts;
     private bool started;
@@ -32,6 +33,10 @@ internal sealed class HostSession
     private FrameInput pendingInput;
     private bool hasPendingInput;
 
+    // The KEYS line's counts for the next FRAME, by key code; all 0 when none came.
+    private readonly byte[] pendingPresses = new byte[KeyboardState.KeyCount];
+    private readonly byte[] pendingRepeats = new byte[KeyboardState.KeyCount];
+
     public HostSession(Game game, LineReader reader, ProtocolWriter writer, params ConsoleLogWriter[] consoleWriters)
     {
         this.game = game;
@@ -41,6 +46,7 @@ internal sealed class HostSession
         watch = new HookWatch(writer);
         gameName = game.GetType().FullName ?? game.GetType().Name;
         inputAgreed = writer.Level.Supports(ProtocolLevel.Input);
+        keysAgreed = writer.Level.Supports(ProtocolLevel.Keys);
         textAgreed = writer.Level.Supports(ProtocolLevel.Text);
         fonts = new FontLines(table => FontAdvances.Current = table);
     }
@@ -72,6 +78,12 @@ internal sealed class HostSession
             {
                 // Belongs to the FRAME that follows: nothing to answer yet, and any error goes out with that frame.
                 ReadInput(line);
+                continue;
+            }
+            else if (keysAgreed && line.StartsWith(KeysLine.Prefix))
+            {
+                // Also the next FRAME's, like INPUT.
+                ReadKeys(line);
                 continue;
             }
             else if (textAgreed && fonts.TryRead(line))
@@ -122,7 +134,7 @@ internal sealed class HostSession
         }
         else if (FrameLine.TryParse(line, out float deltaSeconds, keys, out int keyCount, out string error))
         {
-            Input.State.NextFrame(keys.AsSpan(0, keyCount));
+            Input.State.NextFrame(keys.AsSpan(0, keyCount), pendingPresses, pendingRepeats);
             if (inputAgreed)
             {
                 TakeInput();
@@ -135,7 +147,19 @@ internal sealed class HostSession
             writer.WriteError($"Malformed frame skipped: {error}");
         }
 
+        // The counts belong to this FRAME alone, run or skipped: the next one brings its own.
+        Array.Clear(pendingPresses);
+        Array.Clear(pendingRepeats);
         EndAnswer("END_FRAME"u8);
+    }
+
+    internal void ReadKeys(ReadOnlySpan<byte> line)
+    {
+        if (!KeysLine.TryParse(line, pendingPresses, pendingRepeats, out string error))
+        {
+            // The counts are 0 then: the frame's presses are its edges, as on an engine that counts none.
+            writer.WriteError($"Malformed key counts skipped: {error}");
+        }
     }
 
     internal void ReadInput(ReadOnlySpan<byte> line)

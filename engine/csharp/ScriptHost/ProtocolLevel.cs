@@ -37,8 +37,14 @@ internal sealed class ProtocolLevel
     /// <summary>The host may send the sound lines: SOUND loads a file as an id, PLAY, STOP, VOLUME, MASTER and SOUND_FREE use it.</summary>
     public const string Sound = "sound";
 
+    /// <summary>
+    /// The engine sends a KEYS line before a FRAME in which a key went down: each key's presses
+    /// (so taps faster than the frames all count) and the OS's auto-repeats since the previous FRAME.
+    /// </summary>
+    public const string Keys = "keys";
+
     /// <summary>Every feature this host knows, in the order it names them in its answer.</summary>
-    private static readonly string[] Known = [Quit, Input, Alpha, Window, Text, Image, Sound];
+    private static readonly string[] Known = [Quit, Input, Alpha, Window, Text, Image, Sound, Keys];
 
     private readonly string[] agreed;
 

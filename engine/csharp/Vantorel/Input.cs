@@ -7,7 +7,8 @@ namespace Vantorel;
 /// <remarks>
 /// The mouse and the typed text need an engine that offers them; on an older engine the mouse
 /// stays at 0, 0 with no button down, <see cref="MouseWheel"/> is 0 and <see cref="TextTyped"/> is
-/// empty. The keys work everywhere.
+/// empty. The keys work everywhere; on an older engine a key tapped again before the next frame,
+/// or auto-repeated, is not seen again (see <see cref="PressCount"/>).
 /// </remarks>
 public static class Input
 {
@@ -34,11 +35,51 @@ public static class Input
     /// <example><c>bool idle = Input.IsKeyUp(Key.Left) &amp;&amp; Input.IsKeyUp(Key.Right);</c></example>
     public static bool IsKeyUp(Key key) => !State.IsDown(key);
 
-    /// <summary>Whether the key went down in this frame: down now, up in the previous frame.</summary>
+    /// <summary>
+    /// Whether the key went down since the previous frame. That includes a key that was down in
+    /// the previous frame too, if it was released and pressed again in between, so no tap is lost
+    /// however fast the taps come; <see cref="PressCount"/> says how many there were. The OS's
+    /// auto-repeats of a held key do not count: ask <see cref="IsKeyPressed(Key, bool)"/> for them.
+    /// On an engine that does not count presses, a press is down now and up in the previous frame.
+    /// </summary>
     /// <param name="key">The key to test.</param>
-    /// <returns>True in the one frame in which the key was pressed.</returns>
+    /// <returns>True in each frame in which the key was pressed.</returns>
     /// <example><c>if (Input.IsKeyPressed(Key.Space)) { Jump(); }</c></example>
     public static bool IsKeyPressed(Key key) => State.IsPressed(key);
+
+    /// <summary>
+    /// Whether the key went down since the previous frame, as <see cref="IsKeyPressed(Key)"/>, and
+    /// with <paramref name="repeat"/> true also in each frame that had one of the auto-repeats the
+    /// OS sends while a key is held (after a delay, at the user's repeat rate): what a text field
+    /// wants, so a held Backspace goes on deleting. Needs an engine that counts presses for the
+    /// repeats (else it is <see cref="IsKeyPressed(Key)"/>).
+    /// </summary>
+    /// <param name="key">The key to test.</param>
+    /// <param name="repeat">True to count the auto-repeats too; false is <see cref="IsKeyPressed(Key)"/>.</param>
+    /// <returns>True in each frame in which the key was pressed or, with <paramref name="repeat"/>, auto-repeated.</returns>
+    /// <example>
+    /// <code>
+    /// if (Input.IsKeyPressed(Key.Back, repeat: true) &amp;&amp; playerName.Length > 0)
+    /// {
+    ///     playerName = playerName[..^1];
+    /// }
+    /// </code>
+    /// </example>
+    public static bool IsKeyPressed(Key key, bool repeat) => State.IsPressed(key, repeat);
+
+    /// <summary>
+    /// How often the key went down since the previous frame: 0 when it did not, 2 or more for taps
+    /// faster than the frames (at most 255 counted), auto-repeats left out. On an engine that does
+    /// not count presses, 1 in the frame in which <see cref="IsKeyPressed(Key)"/> is true.
+    /// </summary>
+    /// <param name="key">The key to count.</param>
+    /// <returns>The presses since the previous frame, 0 to 255.</returns>
+    /// <example>
+    /// <code>
+    /// shotsFired += Input.PressCount(Key.Space); // every tap a shot, however fast
+    /// </code>
+    /// </example>
+    public static int PressCount(Key key) => State.PressCount(key);
 
     /// <summary>Whether the key went up in this frame: up now, down in the previous frame.</summary>
     /// <param name="key">The key to test.</param>
@@ -118,13 +159,13 @@ public static class Input
     /// <summary>
     /// The characters typed since the previous frame, in the user's keyboard layout (accents and
     /// other scripts included); "" when none. Enter, Tab, Backspace, Escape and Delete are keys,
-    /// never text: ask <see cref="IsKeyPressed"/> for them. Needs an engine that offers typed
+    /// never text: ask <see cref="IsKeyPressed(Key, bool)"/> for them. Needs an engine that offers typed
     /// text (else always "").
     /// </summary>
     /// <example>
     /// <code>
     /// playerName += Input.TextTyped;
-    /// if (Input.IsKeyPressed(Key.Back) &amp;&amp; playerName.Length > 0)
+    /// if (Input.IsKeyPressed(Key.Back, repeat: true) &amp;&amp; playerName.Length > 0)
     /// {
     ///     playerName = playerName[..^1];
     /// }

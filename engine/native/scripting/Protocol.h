@@ -26,6 +26,7 @@ enum class Feature : unsigned {
     Text = 1u << 4,   // the engine sends its font's advances (FONT, ADVANCES); the host may draw TEXT
     Image = 1u << 5,  // the host may load, free and draw images: IMAGE, IMAGE_FREE, SPRITE
     Sound = 1u << 6,  // the host may load and play sounds: SOUND, PLAY, STOP, VOLUME, MASTER, SOUND_FREE
+    Keys = 1u << 7,   // the engine sends each key's presses and auto-repeats since the last frame: KEYS
 };
 
 struct FeatureName {
@@ -36,7 +37,7 @@ struct FeatureName {
 inline constexpr FeatureName kFeatureNames[] = {
     {Feature::Quit, "quit"},     {Feature::Input, "input"}, {Feature::Alpha, "alpha"},
     {Feature::Window, "window"}, {Feature::Text, "text"},   {Feature::Image, "image"},
-    {Feature::Sound, "sound"},
+    {Feature::Sound, "sound"},   {Feature::Keys, "keys"},
 };
 
 using FeatureSet = unsigned;
@@ -49,7 +50,7 @@ constexpr FeatureSet Bit(Feature feature)
 // Every feature this engine knows: what it offers each script host.
 inline constexpr FeatureSet kEngineFeatures = Bit(Feature::Quit) | Bit(Feature::Input) | Bit(Feature::Alpha) |
                                               Bit(Feature::Window) | Bit(Feature::Text) |
-                                              Bit(Feature::Image) | Bit(Feature::Sound);
+                                              Bit(Feature::Image) | Bit(Feature::Sound) | Bit(Feature::Keys);
 
 // The environment variable that carries the offer, and its value for a set:
 // "2:" and the feature names joined by commas ("2:quit").

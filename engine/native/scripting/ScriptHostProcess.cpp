@@ -129,6 +129,10 @@ void ScriptHostProcess::SendFrame(float deltaSeconds)
     FrameInput input = TakeFrameInput();
     if (state.Agreed(Feature::Input))
         WriteLine(FormatInputLine(input, clientWidth, clientHeight));
+    // Taken every frame, agreed or not, so the counts are always this frame's.
+    const std::string keyCounts = TakeKeyCounts();
+    if (state.Agreed(Feature::Keys) && !keyCounts.empty())
+        WriteLine("KEYS|" + keyCounts);
     WriteLine(FormatFrameLine(deltaSeconds, TakeFrameKeys()));
     frameInFlight = true;
     frameSentAt = Clock::now();

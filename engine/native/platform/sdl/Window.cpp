@@ -1,8 +1,9 @@
 // Window on SDL2 (Linux: X11 or Wayland through SDL's video drivers).
 //
 // One resizable window with the project's client size and UTF-8 title. Key
-// events become Win32 virtual-key codes in the key table (Keys.cpp); keys
-// pressed while Alt is held are left out, as Win32 routes them as system keys.
+// events become Win32 virtual-key codes in the key table (Keys.cpp), SDL's
+// repeated key-downs its auto-repeats; keys pressed while Alt is held are
+// left out, as Win32 routes them as system keys.
 // The mouse (left, right and middle buttons, the wheel) and the text typed
 // (SDL's text input, in the user's layout) go to platform/Pointer.h. Losing
 // the keyboard focus releases every key and button, since the key-up of a key
@@ -49,7 +50,10 @@ void HandleKey(const SDL_KeyboardEvent& key)
     if (key.type == SDL_KEYDOWN) {
         if ((key.keysym.mod & KMOD_ALT) != 0)
             return;
-        SetKeyDown(*virtualKey, true);
+        if (key.repeat != 0)
+            RepeatKey(*virtualKey); // the OS's auto-repeat of a held key
+        else
+            SetKeyDown(*virtualKey, true);
         return;
     }
     // Both Shifts share one code: it stays down while the other one is held.

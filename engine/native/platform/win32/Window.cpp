@@ -1,8 +1,9 @@
 // Window on Win32 (user32): one overlapped window of the class "VantorelWindow".
-// Its procedure records key-down and key-up messages in the key table, the
-// mouse and typed characters in the pointer state (platform/Pointer.h), and
-// the close request and the client size in the window's record
-// (platform/win32/WindowRecord.h), which PumpMessages copies into the Window.
+// Its procedure records key-down messages (auto-repeats told apart) and key-up
+// messages in the key table, the mouse and typed characters in the pointer
+// state (platform/Pointer.h), and the close request and the client size in
+// the window's record (platform/win32/WindowRecord.h), which PumpMessages
+// copies into the Window.
 //
 // The close request does not destroy the window: it stays on screen, no longer
 // pumped, until the Window is destroyed. System keys (Alt, F10, keys pressed
@@ -134,7 +135,11 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         OnPaint(hwnd, record);
         return 0;
     case WM_KEYDOWN:
-        SetKeyDown(static_cast<std::uint32_t>(wParam), true);
+        // Bit 30: the key was already down, so this is the system's auto-repeat.
+        if ((lParam & (LPARAM{1} << 30)) != 0)
+            RepeatKey(static_cast<std::uint32_t>(wParam));
+        else
+            SetKeyDown(static_cast<std::uint32_t>(wParam), true);
         return 0;
     case WM_KEYUP:
         SetKeyDown(static_cast<std::uint32_t>(wParam), false);
