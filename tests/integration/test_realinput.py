@@ -24,6 +24,36 @@ def xdotool(*args):
     subprocess.run(["xdotool", *args], check=True, timeout=20)
 
 
+def x_map_keysym(keysym):
+    """Maps the keysym onto a spare keycode for good, unless a key has it. Without
+    that, xdotool maps one for each character it types and takes it away again
+    at once, and a busy game may look the key up after it has gone (so "é"
+    never arrived)."""
+    xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+    xlib.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int, ctypes.POINTER(ctypes.c_int)]
+    display = xlib.XOpenDisplay(None)
+    if not display:
+        return
+    try:
+        low, high = ctypes.c_int(), ctypes.c_int()
+        xlib.XDisplayKeycodes(ctypes.c_void_p(display), ctypes.byref(low), ctypes.byref(high))
+        count = high.value - low.value + 1
+        per = ctypes.c_int()
+        table = xlib.XGetKeyboardMapping(ctypes.c_void_p(display), low.value, count, ctypes.byref(per))
+        syms = [[table[i * per.value + j] for j in range(per.value)] for i in range(count)]
+        xlib.XFree(table)
+        if any(keysym in row for row in syms):
+            return
+        spare = next(i for i in reversed(range(count)) if not any(syms[i]))
+        row = (ctypes.c_ulong * per.value)(*([keysym] * per.value))
+        xlib.XChangeKeyboardMapping(ctypes.c_void_p(display), low.value + spare, per.value, row, 1)
+        xlib.XSync(ctypes.c_void_p(display), 0)
+    finally:
+        xlib.XCloseDisplay(ctypes.c_void_p(display))
+
+
 class RealInput(EngineTest):
     def test_mouse_wheel_text_and_size_reach_the_game(self):
         game = RealGame(self, TEST_GAMES, "Vantorel.TestGames.dll", "Vantorel.TestGames.MouseGame")
@@ -36,6 +66,7 @@ class RealInput(EngineTest):
         xdotool("click", "1")
         xdotool("click", "4")
         xdotool("click", "4")
+        x_map_keysym(0xE9)  # eacute
         xdotool("type", "--delay", "20", "h\u00e9|")
         xdotool("windowsize", "--sync", window, "200", "150")
         run.wait_for_output("size 200x150")
