@@ -517,10 +517,10 @@ public sealed class ImageHostTests
 
         // The new build's constructor loads before the old game shuts down: that image is the new game's.
         run.Write(GameBuilds.Game(2, members: Members, update: Update.Replace("VERSION", "2"), constructor: "Image.Load(\"v2 constructor.png\");"));
-        List<string> swap = run.FramesUntil(line => line.StartsWith("LOG|Info|Reloaded", StringComparison.Ordinal))[^1];
+        List<string> swap = run.FramesUntil(line => line.StartsWith("NOTICE|Info|Reloaded", StringComparison.Ordinal))[^1];
         Assert.Equal(
             new[] { "LOG|Info|shutdown v1", "LOG|Info|start v2", "<reloaded>", "IMAGE|4|v2 constructor.png", "IMAGE_FREE|1", "IMAGE_FREE|3", "RECT|2|0|1|1|255|255|255", "IMAGE|5|v2.png", "SPRITE|5|0|0|6|6|0|0|6|6|255|255|255|255" },
-            swap.Select(line => line.StartsWith("LOG|Info|Reloaded", StringComparison.Ordinal) ? "<reloaded>" : line));
+            swap.Select(line => line.StartsWith("NOTICE|Info|Reloaded", StringComparison.Ordinal) ? "<reloaded>" : line));
     }
 
     [Fact]

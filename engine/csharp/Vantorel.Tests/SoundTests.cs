@@ -444,7 +444,7 @@ public sealed class SoundHostTests
         while (swap.Count == 1);
 
         List<string> shown = swap.Select(line =>
-            line.StartsWith("LOG|Info|Reloaded ReloadGame in ", StringComparison.Ordinal) ? "<reloaded>"
+            line.StartsWith("NOTICE|Info|Reloaded ReloadGame in ", StringComparison.Ordinal) ? "<reloaded>"
             : line.StartsWith("ERROR|Reload of ReloadGame failed, the old game keeps running: ReloadGame.Main.Start threw", StringComparison.Ordinal) ? "<error>"
             : line).ToList();
         Assert.True(expected.SequenceEqual(shown), what + ":\n" + string.Join("\n", swap));
