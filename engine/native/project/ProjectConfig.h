@@ -16,6 +16,7 @@ struct ProjectConfig {
     std::string name;
     std::filesystem::path projectRoot;  // weakly canonical project folder
     std::filesystem::path assemblyPath; // game assembly, weakly canonical
+    bool assemblyFromCommandLine = false; // assemblyPath was given to the engine, not project.json's
     std::string mainClass;
     WindowSettings window;
     std::int32_t targetFps = 0; // frames a second to pace to; 0: a 1 ms pause per frame
