@@ -110,7 +110,8 @@ int Application::Run(const std::filesystem::path& projectFolder, const std::file
     }
     if (!FileExists(scriptConfig.assemblyPath)) {
         const std::string message =
-            "Game assembly was not found: " + PathToString(scriptConfig.assemblyPath) + MissingAssemblyHint(config);
+            "Game assembly was not found: " + PathToString(scriptConfig.assemblyPath) +
+            MissingAssemblyHint(config);
         LogError(message);
         return ShowStartupError(message);
     }

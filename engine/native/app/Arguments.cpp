@@ -29,7 +29,8 @@ Arguments ParseArguments(const std::vector<std::filesystem::path>& arguments)
             return parsed;
         }
         if (i + 1 == arguments.size() || arguments[i + 1].empty()) {
-            parsed.error = "--assembly needs the game assembly's path: vantorel <project-folder> --assembly <file.dll>";
+            parsed.error =
+                "--assembly needs the game assembly's path: vantorel <project-folder> --assembly <file.dll>";
             return parsed;
         }
         parsed.assembly = arguments[++i];

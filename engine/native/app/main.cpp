@@ -62,7 +62,8 @@ int main(int argc, char** argv)
     // while the script host is located, memory exhaustion): one line, exit
     // code 1, and the Application's destructor still ends the script host.
     try {
-        const Vantorel::Arguments arguments = Vantorel::ParseArguments(Vantorel::CommandLineArguments(argc, argv));
+        const Vantorel::Arguments arguments =
+            Vantorel::ParseArguments(Vantorel::CommandLineArguments(argc, argv));
         if (arguments.help) {
             PrintUsage();
             return 0;

@@ -34,8 +34,8 @@ char LowerAscii(char c)
 
 bool EqualNoCase(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
 }
 
 std::string_view Trim(std::string_view text)
@@ -132,7 +132,8 @@ std::string ShownFolder(const fs::path& relativeFolder)
 std::string WrittenText(fs::file_time_type written)
 {
     using namespace std::chrono;
-    const std::time_t when = system_clock::to_time_t(time_point_cast<system_clock::duration>(file_clock::to_sys(written)));
+    const std::time_t when =
+        system_clock::to_time_t(time_point_cast<system_clock::duration>(file_clock::to_sys(written)));
     const std::time_t now = system_clock::to_time_t(system_clock::now());
     // Start-up runs on one thread, so localtime's shared result is safe here.
     const std::tm* const nowParts = std::localtime(&now);
@@ -144,7 +145,8 @@ std::string WrittenText(fs::file_time_type written)
         return "";
     const bool sameDay = parts->tm_year == today.tm_year && parts->tm_yday == today.tm_yday;
     char text[32];
-    const std::size_t length = std::strftime(text, sizeof text, sameDay ? "%H:%M:%S" : "%Y-%m-%d %H:%M:%S", parts);
+    const std::size_t length =
+        std::strftime(text, sizeof text, sameDay ? "%H:%M:%S" : "%Y-%m-%d %H:%M:%S", parts);
     return std::string(text, length);
 }
 
@@ -255,9 +257,9 @@ std::string MissingAssemblyHint(const ProjectConfig& config)
     // The project builds where project.json looks, or it cannot be told: a
     // build elsewhere still says where the game went.
     std::vector<BuildFile> builds = FindBuilds(root, config.assemblyPath.filename());
-    const auto newest = std::max_element(builds.begin(), builds.end(), [](const BuildFile& a, const BuildFile& b) {
-        return a.written < b.written;
-    });
+    const auto newest =
+        std::max_element(builds.begin(), builds.end(),
+                         [](const BuildFile& a, const BuildFile& b) { return a.written < b.written; });
     if (newest != builds.end())
         return names + "; the newest build of " + PathToString(config.assemblyPath.filename()) + " is in " +
                ShownFolder(newest->path.parent_path().lexically_relative(root));

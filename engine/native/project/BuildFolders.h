@@ -35,7 +35,8 @@ std::vector<BuildFile> FindBuilds(const std::filesystem::path& root, const std::
 // The newest of FindBuilds(root, <assembly's file name>) that is another file
 // than assembly and was written after it; nothing when there is none or
 // assembly's own time cannot be read.
-std::optional<BuildFile> FindNewerBuild(const std::filesystem::path& root, const std::filesystem::path& assembly);
+std::optional<BuildFile> FindNewerBuild(const std::filesystem::path& root,
+                                        const std::filesystem::path& assembly);
 
 // The framework a project file's text builds for: the value of the first
 // <TargetFramework> element, else the first entry of the first
@@ -46,7 +47,8 @@ std::string ReadTargetFramework(std::string_view projectText);
 // The framework of the game's project file in root: <assemblyStem>.csproj when
 // it exists, else the first by name of the .csproj files there. Empty when
 // there is none or it cannot be read; never throws a file-system error.
-std::string ProjectTargetFramework(const std::filesystem::path& root, const std::filesystem::path& assemblyStem);
+std::string ProjectTargetFramework(const std::filesystem::path& root,
+                                   const std::filesystem::path& assemblyStem);
 
 // What to add to the "Game assembly was not found" line of a project whose
 // project.json names a build that is not there: where the project builds to,
