@@ -418,7 +418,9 @@ TEST_F(LoadProjectTest, AnAssemblyGivenOnTheCommandLineReplacesMainAssembly)
             EXPECT_EQ(capture.Err(), "") << c.label;
         } else {
             EXPECT_FALSE(ok) << c.label;
-            EXPECT_EQ(capture.Err(), std::string(c.error) + PathToString(c.expected) + " (given by --assembly)\n")
+            // The line shows the path in the system's own separators.
+            const fs::path shown = fs::path(c.expected).make_preferred();
+            EXPECT_EQ(capture.Err(), std::string(c.error) + PathToString(shown) + " (given by --assembly)\n")
                 << c.label;
         }
         EXPECT_EQ(capture.Out(), "") << c.label;
