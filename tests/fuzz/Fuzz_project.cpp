@@ -1,4 +1,6 @@
-// The project file readers on any bytes: every key, both value kinds.
+// The project file readers on any bytes: every key, both value kinds, and
+// the framework reader of the game's .csproj.
+#include "project/BuildFolders.h"
 #include "project/ProjectFile.h"
 
 #include <cstddef>
@@ -22,5 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // the one exception the reader may raise: a number above 32 bits
         }
     }
+    // A framework found is a plain name taken from the text.
+    const std::string framework = Vantorel::ReadTargetFramework(text);
+    if (framework.size() > 64 || framework.find_first_of("<>;$/ \t\r\n") != std::string::npos ||
+        (!framework.empty() && text.find(framework) == std::string::npos))
+        __builtin_trap();
     return 0;
 }

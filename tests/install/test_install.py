@@ -265,16 +265,63 @@ class Installed(unittest.TestCase):
         self.doCleanups()
         self.run_step(["dotnet", "build", "MyGame", "-nologo", "-v", "q"])
 
-    def test_5_dotnet_run_opens_the_game_in_the_engine(self):
+    def start_dotnet_run(self, flags=()):
+        """dotnet run in the game's folder, with the installed engine on PATH."""
         env_path = f"{self.prefix / 'bin'}:{self.env['PATH']}"
         self.env["PATH"], old_path = env_path, self.env["PATH"]
         try:
-            process, window = self.start(["dotnet", "run"], cwd=self.game)
+            return self.start(["dotnet", "run", *flags], cwd=self.game)
         finally:
             self.env["PATH"] = old_path
+
+    def test_5_dotnet_run_opens_the_game_in_the_engine(self):
+        process, window = self.start_dotnet_run()
         self.assertTrue(wait_until(lambda: "[Info] Running project: MyGame" in self.output(), 20),
                         self.output())
         self.close(process, window)
+
+    def test_5_dotnet_run_runs_the_build_it_has_just_made(self):
+        # Not the one project.json names (bin/Debug/net8.0), which stays as it was.
+        csproj, game = self.game / "MyGame.csproj", self.game / "Game.cs"
+        original_csproj, original_game = csproj.read_text(), game.read_text()
+        self.addCleanup(csproj.write_text, original_csproj)
+        self.addCleanup(game.write_text, original_game)
+        named = self.game / "bin" / "Debug" / "net8.0" / "MyGame.dll"
+        named_before = named.read_bytes()
+        net10 = original_csproj.replace("<TargetFramework>net8.0<", "<TargetFramework>net10.0<")
+        self.assertNotEqual(net10, original_csproj)
+        cases = [
+            # name, dotnet run's flags, the project file, where the build goes
+            ("Release", ["-c", "Release"], original_csproj, "bin/Release/net8.0"),
+            ("net10.0", [], net10, "bin/Debug/net10.0"),
+        ]
+        for name, flags, project, folder in cases:
+            with self.subTest(name):
+                said = f"[Info] built for this run: {name} {os.getpid()}"
+                changed = original_game.replace(
+                    "protected override void Start()\n    {\n",
+                    "protected override void Start()\n    {\n"
+                    f'        Log.Info("built for this run: {name} {os.getpid()}");\n')
+                self.assertNotEqual(changed, original_game)
+                game.write_text(changed)
+                csproj.write_text(project)
+                # Built first under the step's own bound, so dotnet run's build is quick to
+                # check and the wait for the window is not spent on compiling.
+                self.run_step(["dotnet", "build", "-nologo", "-v", "q", *flags], cwd=self.game)
+                process, window = self.start_dotnet_run(flags)
+                self.assertTrue(wait_until(lambda: said in self.output(), 60), self.output())
+                self.close(process, window)
+                self.assertTrue((self.game / folder / "MyGame.dll").is_file(), folder)
+        self.assertEqual(named.read_bytes(), named_before)
+
+        # Run as project.json says, the engine runs the older build and names the newest.
+        process, window = self.start([str(self.prefix / "bin" / "vantorel"), "MyGame"])
+        self.assertTrue(wait_until(lambda: "[Info] Running project: MyGame" in self.output(), 20),
+                        self.output())
+        self.close(process, window)
+        self.assertRegex(self.output(), r"\[Warn\] Running bin/Debug/net8\.0/MyGame\.dll, but "
+                                        r"bin/Debug/net10\.0/MyGame\.dll is newer \(built [0-9: -]+\)")
+        self.assertNotIn("built for this run", self.output())
 
     def test_6_uninstall_leaves_prefix_nuget_and_templates_as_they_were(self):
         self.run_step(["make", "-C", str(REPO), "uninstall", f"PREFIX={self.prefix}"])

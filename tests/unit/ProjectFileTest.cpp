@@ -376,3 +376,68 @@ TEST(ReadBoolField, TrueFalseOrNothing)
     for (const Case& c : cases)
         EXPECT_EQ(ReadBoolField(c.text, "vsync"), c.expected) << c.text;
 }
+
+struct GivenAssemblyCase {
+    const char* label;
+    fs::path given;    // as on the command line, from the current folder dir/cwd
+    fs::path expected; // the assembly path, or what the error line names
+    const char* error; // the error line's start, or nullptr when it loads
+};
+
+TEST_F(LoadProjectTest, AnAssemblyGivenOnTheCommandLineReplacesMainAssembly)
+{
+    const fs::path folder = Project(R"({"mainClass": "G", "mainAssembly": "bin/Debug/net8.0/G.dll"})");
+    dir.Write("builds/G.dll", "dll");
+    dir.Write("builds/G.DLL.txt", "text");
+    dir.Write("builds/UPPER.DLL", "dll");
+    dir.Write("builds/G.exe", "exe");
+    fs::create_directories(dir.Path() / "builds/folder.dll");
+    fs::create_directories(dir.Path() / "cwd");
+    const std::string notFound = "[Error] Game assembly was not found: ";
+    const std::string notDll = "[Error] Game assembly must be a .dll file: ";
+    const GivenAssemblyCase cases[] = {
+        {"absolute", dir.Path() / "builds/G.dll", dir.Path() / "builds/G.dll", nullptr},
+        {"relative to the current folder, not the project", "../builds/G.dll", dir.Path() / "builds/G.dll", nullptr},
+        {"upper-case extension", dir.Path() / "builds/UPPER.DLL", dir.Path() / "builds/UPPER.DLL", nullptr},
+        {"missing", "../builds/Gone.dll", dir.Path() / "builds/Gone.dll", notFound.c_str()},
+        {"in a missing folder", dir.Path() / "nowhere/G.dll", dir.Path() / "nowhere/G.dll", notFound.c_str()},
+        {"a folder", dir.Path() / "builds/folder.dll", dir.Path() / "builds/folder.dll", notDll.c_str()},
+        {"another kind of file", dir.Path() / "builds/G.exe", dir.Path() / "builds/G.exe", notDll.c_str()},
+        {"a longer extension", dir.Path() / "builds/G.DLL.txt", dir.Path() / "builds/G.DLL.txt", notDll.c_str()},
+    };
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir.Path() / "cwd");
+    for (const GivenAssemblyCase& c : cases) {
+        config = ProjectConfig{};
+        StreamCapture capture;
+        const bool ok = LoadProject(folder, config, c.given);
+        if (c.error == nullptr) {
+            EXPECT_TRUE(ok) << c.label << capture.Err();
+            EXPECT_EQ(config.assemblyPath, c.expected) << c.label;
+            EXPECT_TRUE(config.assemblyFromCommandLine) << c.label;
+            EXPECT_EQ(capture.Err(), "") << c.label;
+        } else {
+            EXPECT_FALSE(ok) << c.label;
+            // The line shows the path in the system's own separators.
+            const fs::path shown = fs::path(c.expected).make_preferred();
+            EXPECT_EQ(capture.Err(), std::string(c.error) + PathToString(shown) + " (given by --assembly)\n")
+                << c.label;
+        }
+        EXPECT_EQ(capture.Out(), "") << c.label;
+    }
+    fs::current_path(previous);
+
+    // Without one, project.json's.
+    config = ProjectConfig{};
+    ASSERT_TRUE(Load(folder));
+    EXPECT_EQ(config.assemblyPath, folder / "bin/Debug/net8.0/G.dll");
+    EXPECT_FALSE(config.assemblyFromCommandLine);
+}
+
+TEST_F(LoadProjectTest, AProjectFileErrorComesBeforeTheGivenAssemblys)
+{
+    const fs::path folder = Project(R"({"name": "no main class"})");
+    StreamCapture capture;
+    EXPECT_FALSE(LoadProject(folder, config, dir.Path() / "Gone.dll"));
+    EXPECT_EQ(capture.Err(), "[Error] project.json must define mainClass.\n");
+}

@@ -1,6 +1,7 @@
 """vantorel.exe under Wine against a well-behaved peer: the handshake and the
 frames, keys, pixels, closing, and arguments that need careful quoting."""
 
+import os
 import re
 import shutil
 import subprocess
@@ -166,6 +167,63 @@ class Arguments(WineTest):
                     "2|" + winpath(workspace.assembly),
                     "3|" + main_class,
                 ])
+
+
+class Builds(WineTest):
+    """Which build of the game runs: --assembly, read from the wide command line, over
+    project.json's mainAssembly; a newer build named, a missing one placed."""
+
+    DEBUG = "bin/Debug/net8.0/Game.dll"
+
+    def builds(self, workspace, ages):
+        now = time.time()
+        for relative, age in ages.items():
+            path = workspace.game / relative
+            path.parent.mkdir(parents=True, exist_ok=True)
+            path.write_bytes(b"stand-in build")
+            os.utime(path, (now - age, now - age))
+
+    def test_the_assembly_on_the_command_line_wins_over_project_json(self):
+        release = "bin/Release/net8.0/Game.dll"
+        odd = "bin/Release/net8.0/Spiel \u00fcber \u65e5\u672c.DLL"
+        cases = [
+            # name, the argument after --assembly (given the workspace), the build that runs
+            ("an absolute path", lambda w: winpath(w.game / release), release),
+            ("relative to the current folder, with backslashes", lambda w: "game\\" + release.replace("/", "\\"),
+             release),
+            ("non-ASCII, blanks and an upper-case extension", lambda w: winpath(w.game / odd), odd),
+        ]
+        for name, given, runs in cases:
+            with self.subTest(name):
+                workspace = Workspace(self, with_assembly=False, main_assembly=self.DEBUG)
+                self.builds(workspace, {self.DEBUG: 60, release: 3600, odd: 3600})
+                run = Run(self, workspace, args=[winpath(workspace.game), "--assembly", given(workspace)])
+                run.find_window()
+                run.wait_for_frames(2)
+                self.assertEqual(run.close_and_wait(), 0, run.output())
+                self.assertEqual(run.peer_values("ARG")[2], "2|" + winpath(workspace.game / runs))
+                self.assertEqual(run.stderr_lines(), [])
+
+    def test_a_newer_build_is_named_and_a_missing_one_placed(self):
+        workspace = Workspace(self, with_assembly=False, main_assembly=self.DEBUG)
+        self.builds(workspace, {self.DEBUG: 3600, "bin/Release/net8.0/Game.dll": 60})
+        run = Run(self, workspace)
+        run.find_window()
+        run.wait_for_frames(2)
+        self.assertEqual(run.close_and_wait(), 0, run.output())
+        warnings = [line for line in run.stdout_lines() if line.startswith("[Warn]")]
+        self.assertEqual(len(warnings), 1, run.output())
+        self.assertTrue(warnings[0].startswith("[Warn] Running bin/Debug/net8.0/Game.dll, but "
+                                               "bin/Release/net8.0/Game.dll is newer (built "), warnings[0])
+
+        missing = Workspace(self, with_assembly=False, main_assembly=self.DEBUG)
+        (missing.game / "Game.csproj").write_text("<Project><PropertyGroup><TargetFramework>net10.0"
+                                                  "</TargetFramework></PropertyGroup></Project>")
+        run = Run(self, missing)
+        self.assertEqual(run.wait_exit(), 1, run.output())
+        self.assert_error_lines(run, ["Game assembly was not found: " + winpath(missing.game / self.DEBUG) +
+                                      "; project.json's mainAssembly names bin/Debug/net8.0/; "
+                                      "this project builds to bin/Debug/net10.0/"])
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 #include "app/ErrorBanner.h"
 #include "app/ExchangeOverlap.h"
 #include "app/Log.h"
+#include "project/BuildFolders.h"
 #include "project/BuildWatch.h"
 #include "project/FileUtils.h"
 #include "project/ProjectConfig.h"
@@ -161,10 +162,10 @@ bool Application::ReplaceStuckGame(const ScriptHostConfig& scriptConfig)
     return true;
 }
 
-int Application::Run(const std::filesystem::path& projectFolder)
+int Application::Run(const std::filesystem::path& projectFolder, const std::filesystem::path& assembly)
 {
     ProjectConfig config;
-    if (!LoadProject(projectFolder, config))
+    if (!LoadProject(projectFolder, config, assembly))
         return 1;
     if (!window.Create(config.window.width, config.window.height, config.window.title))
         return 1;
@@ -181,10 +182,13 @@ int Application::Run(const std::filesystem::path& projectFolder)
         return ShowStartupError({message});
     }
     if (!FileExists(scriptConfig.assemblyPath)) {
-        const std::string message = "Game assembly was not found: " + PathToString(scriptConfig.assemblyPath);
+        const std::string message =
+            "Game assembly was not found: " + PathToString(scriptConfig.assemblyPath) +
+            MissingAssemblyHint(config);
         LogError(message);
         return ShowStartupError({message});
     }
+    WarnOfNewerBuild(config);
     if (config.vsync && !renderer.EnableVsync())
         LogWarn(
             "project.json: vsync is not available with this window backend; frames are paced by targetFps.");

@@ -21,8 +21,9 @@ namespace Vantorel {
 class Application {
   public:
     // 0 after the window was closed, 1 when start-up failed (one error line
-    // was logged where it failed). Called once.
-    int Run(const std::filesystem::path& projectFolder);
+    // was logged where it failed). A non-empty assembly is run instead of
+    // project.json's mainAssembly. Called once.
+    int Run(const std::filesystem::path& projectFolder, const std::filesystem::path& assembly = {});
 
   private:
     // Shows a start-up error in the window for a while (or until it is

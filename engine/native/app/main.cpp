@@ -1,8 +1,7 @@
 #include "app/Application.h"
+#include "app/Arguments.h"
 #include "app/Log.h"
 #include "platform/ProcessEnvironment.h"
-#include "project/FileUtils.h"
-#include "project/ProjectFile.h"
 #include "scripting/DotnetHost.h"
 
 #include <exception>
@@ -18,11 +17,15 @@ void PrintUsage()
     const std::string dotnet = Vantorel::DotnetHostFileName();
     std::cout << "Usage: vantorel [project-folder]\n"
                  "       vantorel path/to/project.json\n"
+                 "       vantorel project-folder --assembly path/to/Game.dll\n"
                  "       vantorel --help | -h\n"
                  "\n"
                  "Runs the game project in project-folder (default: samples/BasicGame). Its\n"
                  "project.json names the game assembly and its main class. A path whose last\n"
                  "part is project.json and that is not a folder means the folder holding it.\n"
+                 "--assembly runs the given build of the game instead of project.json's\n"
+                 "mainAssembly (dotnet run passes the one it has just built); a relative path\n"
+                 "is taken from the current folder. Other arguments after the folder are ignored.\n"
                  "\n"
                  "The script host, Vantorel.ScriptHost.dll, is the first found of:\n"
                  "  <folder of vantorel>/ScriptHost/\n"
@@ -59,20 +62,18 @@ int main(int argc, char** argv)
     // while the script host is located, memory exhaustion): one line, exit
     // code 1, and the Application's destructor still ends the script host.
     try {
-        const std::vector<std::filesystem::path> arguments = Vantorel::CommandLineArguments(argc, argv);
-        if (!arguments.empty()) {
-            // Only these exact words: a folder may well be named "-x".
-            const std::string first = Vantorel::PathToString(arguments.front());
-            if (first == "--help" || first == "-h") {
-                PrintUsage();
-                return 0;
-            }
+        const Vantorel::Arguments arguments =
+            Vantorel::ParseArguments(Vantorel::CommandLineArguments(argc, argv));
+        if (arguments.help) {
+            PrintUsage();
+            return 0;
         }
-        const std::filesystem::path projectFolder =
-            arguments.empty() ? std::filesystem::path("samples/BasicGame")
-                              : Vantorel::ProjectFolderFromArgument(arguments.front());
+        if (!arguments.error.empty()) {
+            Vantorel::LogError(arguments.error);
+            return 1;
+        }
         Vantorel::Application application;
-        return application.Run(projectFolder);
+        return application.Run(arguments.projectFolder, arguments.assembly);
     } catch (const std::exception& exception) {
         Vantorel::LogError(exception.what());
         return 1;

@@ -16,6 +16,8 @@ struct ProjectConfig {
     std::string name;
     std::filesystem::path projectRoot;  // weakly canonical project folder
     std::filesystem::path assemblyPath; // game assembly, weakly canonical
+    // assemblyPath was given to the engine (--assembly), not taken from project.json.
+    bool assemblyFromCommandLine = false;
     std::string mainClass;
     WindowSettings window;
     std::int32_t targetFps = 0; // frames a second to pace to; 0: a 1 ms pause per frame

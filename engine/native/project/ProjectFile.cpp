@@ -134,9 +134,31 @@ std::int32_t ReadTargetFps(const std::string& json)
     return 0;
 }
 
+// The assembly given on the command line: an existing .dll file, weakly
+// canonical. Nothing after one error line.
+std::optional<std::filesystem::path> GivenAssembly(const std::filesystem::path& assembly)
+{
+    const std::filesystem::path path = std::filesystem::weakly_canonical(std::filesystem::absolute(assembly));
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status)) {
+        LogError("Game assembly was not found: " + PathToString(path) + " (given by --assembly)");
+        return std::nullopt;
+    }
+    std::string extension = PathToString(path.extension());
+    for (char& c : extension)
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    if (status.type() != std::filesystem::file_type::regular || extension != ".dll") {
+        LogError("Game assembly must be a .dll file: " + PathToString(path) + " (given by --assembly)");
+        return std::nullopt;
+    }
+    return path;
+}
+
 } // namespace
 
-bool LoadProject(const std::filesystem::path& projectFolder, ProjectConfig& config)
+bool LoadProject(const std::filesystem::path& projectFolder, ProjectConfig& config,
+                 const std::filesystem::path& assembly)
 {
     try {
         const std::filesystem::path root = std::filesystem::weakly_canonical(projectFolder);
@@ -163,6 +185,13 @@ bool LoadProject(const std::filesystem::path& projectFolder, ProjectConfig& conf
         if (config.mainClass.empty()) {
             LogError("project.json must define mainClass.");
             return false;
+        }
+        if (!assembly.empty()) {
+            const std::optional<std::filesystem::path> given = GivenAssembly(assembly);
+            if (!given)
+                return false;
+            config.assemblyPath = *given;
+            config.assemblyFromCommandLine = true;
         }
         return true;
     } catch (const std::exception& exception) {

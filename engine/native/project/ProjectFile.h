@@ -9,9 +9,12 @@
 
 namespace Vantorel {
 
-// Fills config from <projectFolder>/project.json. False after exactly one
-// error line was logged; never throws.
-bool LoadProject(const std::filesystem::path& projectFolder, ProjectConfig& config);
+// Fills config from <projectFolder>/project.json. A non-empty assembly is the
+// game assembly to run instead of the file mainAssembly names (a relative one
+// is taken from the current folder); it must be an existing .dll file. False
+// after exactly one error line was logged; never throws.
+bool LoadProject(const std::filesystem::path& projectFolder, ProjectConfig& config,
+                 const std::filesystem::path& assembly = {});
 
 // The project folder that a command-line argument names: the argument
 // itself, or, when its last part is "project.json" and it is not a folder,
