@@ -199,6 +199,41 @@ TEST(SpriteBlit, RandomSpritesMatchTheFormula)
     }
 }
 
+TEST(SpriteBlit, RandomOneToOneSpritesMatchTheFormula)
+{
+    // Whole cells drawn at their own size, at whole, quarter and arbitrary
+    // positions, partly outside the image and the window: the blitter's
+    // shortcut for them must pick the pixels of the formula.
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> position(-20.0f, 50.0f);
+    std::uniform_int_distribution<int> cell(-4, 12);
+    std::uniform_int_distribution<int> size(1, 20);
+    const Image image = MakeImage(11, 9, random, false);
+    for (int i = 0; i < 600; ++i) {
+        const auto place = [&] {
+            const float p = position(random);
+            return i % 3 == 0 ? std::round(p) : i % 3 == 1 ? std::round(p * 4) / 4 : p;
+        };
+        const auto w = static_cast<float>(size(random));
+        const auto h = static_cast<float>(size(random));
+        const Sprite sprite{static_cast<float>(cell(random)),
+                            static_cast<float>(cell(random)),
+                            w,
+                            h,
+                            place(),
+                            place(),
+                            w,
+                            h,
+                            i % 2 ? Color{255, 255, 255, 255} : Color{90, 200, 255, 180}};
+        const ChannelOrder order = i % 5 ? ChannelOrder::Xrgb : ChannelOrder::Xbgr;
+        const std::vector<std::uint32_t> before = Background(40, 30, random);
+        std::vector<std::uint32_t> expected = before;
+        Reference(expected, 40, 30, image, sprite, order);
+        ASSERT_EQ(Blitted(before, 40, 30, image, sprite, order), expected)
+            << "sprite " << i << " at " << sprite.x << "," << sprite.y;
+    }
+}
+
 TEST(SpriteBlit, OpaqueUntintedIsACopyAndPlainWhiteTintChangesNothing)
 {
     std::mt19937 random(7);

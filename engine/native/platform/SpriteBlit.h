@@ -15,7 +15,10 @@
 // column of every destination pixel is worked out once per sprite into a
 // table, and the row once per destination row, so the chosen pixel is
 // exactly that of the formula (a fixed-point step drifts at the edges of
-// large scales) and the per-pixel loop only looks up.
+// large scales) and the per-pixel loop only looks up. A sprite drawn one to
+// one at a whole or simply fractional place (SourceAxis::OneToOne) has its
+// table counted up from the first pixel, which is then exactly the formula
+// too.
 //
 // The image is premultiplied; each byte blends as s + d * (255 - sa) / 255,
 // rounded, which is exactly a copy for an opaque pixel. Rows whose source
@@ -81,31 +84,62 @@ inline Covered CoveredPixels(float position, float size, std::int64_t low, std::
 // One axis of the mapping from covered destination pixels to source pixels.
 class SourceAxis {
   public:
-    SourceAxis(float source, float sourceSize, float destination, float destinationSize)
+    // For the covered pixels [first, end) (first < end).
+    SourceAxis(float source, float sourceSize, float destination, float destinationSize, std::int64_t first,
+               std::int64_t end)
         : start(std::floor(static_cast<double>(source))), offset(static_cast<double>(source) - start),
           last(std::max(start,
                         std::ceil(static_cast<double>(source) + static_cast<double>(sourceSize)) - 1.0)),
           size(sourceSize), place(destination), span(destinationSize)
     {
+        // A covered pixel's centre is not before the destination's start, so
+        // its place along the source is never before the source's start
+        // either (rounding keeps the sign). And the mapping never decreases
+        // (each step of it rounds monotonically): when the last pixel is
+        // inside the source rectangle, every pixel is, and the common case (a
+        // whole sx) skips the clamp and the offset.
+        //
+        // One to one (sw == w, whole, at most 65536), from a whole sx, at an
+        // x that is a multiple of 1/512 below 2^23, every step is exact: the
+        // centre's distance from x has at most 33 bits, times sw at most 49,
+        // and the quotient is that distance again. Pixel first + i then
+        // shows Of(first) + i, and its centre before x + w keeps it inside.
+        const double fine = static_cast<double>(destination) * 512.0;
+        oneToOne = offset == 0.0 && sourceSize == destinationSize && sourceSize <= 65536.0f &&
+                   std::floor(sourceSize) == sourceSize && std::fabs(destination) < 8388608.0f &&
+                   std::floor(fine) == fine;
+        plain = oneToOne || (offset == 0.0 && Unclamped(end - 1) <= last);
+        static_cast<void>(first);
     }
+
+    // True when covered pixel first + i shows Of(first) + i.
+    bool OneToOne() const { return oneToOne; }
 
     // The source pixel covered destination pixel `pixel` shows: never outside
     // the source rectangle, whatever the rounding at its far edge.
     double Of(std::int64_t pixel) const
     {
-        const double step =
-            std::floor(offset + (static_cast<double>(pixel) + 0.5 - static_cast<double>(place)) *
-                                    static_cast<double>(size) / static_cast<double>(span));
-        return std::clamp(start + step, start, last);
+        if (plain)
+            return start + std::floor(Along(pixel));
+        return std::clamp(Unclamped(pixel), start, last);
     }
 
   private:
+    double Along(std::int64_t pixel) const
+    {
+        return (static_cast<double>(pixel) + 0.5 - static_cast<double>(place)) * static_cast<double>(size) /
+               static_cast<double>(span);
+    }
+    double Unclamped(std::int64_t pixel) const { return start + std::floor(offset + Along(pixel)); }
+
     double start;  // floor(sx)
     double offset; // sx - floor(sx), 0 for a whole sx
     double last;   // the last pixel of the source rectangle
     float size;
     float place;
     float span;
+    bool plain = false;
+    bool oneToOne = false;
 };
 
 // x / 255 rounded to nearest, for 0 <= x <= 255 * 255, without a division.
@@ -296,29 +330,44 @@ inline void Draw(const Target& target, const Image& image, const Sprite& sprite,
         return;
 
     // The columns grow with px, so those inside the image are one run.
-    const SourceAxis horizontal(sprite.sx, sprite.sw, sprite.x, sprite.w);
+    const SourceAxis horizontal(sprite.sx, sprite.sw, sprite.x, sprite.w, left, right);
     columns.clear();
     std::int64_t first = right;
-    for (std::int64_t px = left; px < right; ++px) {
-        const double u = horizontal.Of(px);
-        if (u >= 0.0 && u < static_cast<double>(image.width)) {
-            if (columns.empty())
-                first = px;
-            columns.push_back(static_cast<std::int32_t>(u));
-        } else if (!columns.empty()) {
-            break;
+    bool contiguous = true;
+    if (horizontal.OneToOne()) {
+        const double base = horizontal.Of(left);
+        const double from = std::max(static_cast<double>(left), static_cast<double>(left) - base);
+        const double to = std::min(static_cast<double>(right),
+                                   static_cast<double>(left) + static_cast<double>(image.width) - base);
+        if (!(from < to))
+            return;
+        first = static_cast<std::int64_t>(from);
+        columns.resize(static_cast<std::size_t>(static_cast<std::int64_t>(to) - first));
+        auto column = static_cast<std::int32_t>(base + static_cast<double>(first - left));
+        for (std::int32_t& c : columns)
+            c = column++;
+    } else {
+        for (std::int64_t px = left; px < right; ++px) {
+            const double u = horizontal.Of(px);
+            if (u >= 0.0 && u < static_cast<double>(image.width)) {
+                if (columns.empty())
+                    first = px;
+                columns.push_back(static_cast<std::int32_t>(u));
+            } else if (!columns.empty()) {
+                break;
+            }
         }
+        if (columns.empty())
+            return;
+        for (std::size_t i = 1; i < columns.size() && contiguous; ++i)
+            contiguous = columns[i] == columns[0] + static_cast<std::int32_t>(i);
     }
-    if (columns.empty())
-        return;
 
     Detail::Span span;
     span.image = &image;
     span.columns = columns.data();
     span.count = columns.size();
-    span.contiguous = true;
-    for (std::size_t i = 1; i < columns.size() && span.contiguous; ++i)
-        span.contiguous = columns[i] == columns[0] + static_cast<std::int32_t>(i);
+    span.contiguous = contiguous;
     const Color tint = sprite.tint;
     const bool tinted = !(tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255);
     span.tint = MakeTintFactors(tint, target.order);
@@ -330,8 +379,24 @@ inline void Draw(const Target& target, const Image& image, const Sprite& sprite,
     else
         row = tinted ? &Detail::Row<ChannelOrder::Xbgr, true> : &Detail::Row<ChannelOrder::Xbgr, false>;
 
-    std::uint8_t* line = target.pixels + (top - target.originY) * target.pitch + (first - target.originX) * 4;
-    const SourceAxis vertical(sprite.sy, sprite.sh, sprite.y, sprite.h);
+    const SourceAxis vertical(sprite.sy, sprite.sh, sprite.y, sprite.h, top, bottom);
+    std::uint8_t* const column = target.pixels + (first - target.originX) * 4;
+    if (vertical.OneToOne()) {
+        const double base = vertical.Of(top);
+        const double from = std::max(static_cast<double>(top), static_cast<double>(top) - base);
+        const double to = std::min(static_cast<double>(bottom),
+                                   static_cast<double>(top) + static_cast<double>(image.height) - base);
+        if (!(from < to))
+            return;
+        const auto start = static_cast<std::int64_t>(from);
+        const auto end = static_cast<std::int64_t>(to);
+        std::uint8_t* line = column + (start - target.originY) * target.pitch;
+        auto v = static_cast<std::int32_t>(base + static_cast<double>(start - top));
+        for (std::int64_t py = start; py < end; ++py, line += target.pitch)
+            row(reinterpret_cast<std::uint32_t*>(line), span, v++);
+        return;
+    }
+    std::uint8_t* line = column + (top - target.originY) * target.pitch;
     for (std::int64_t py = top; py < bottom; ++py, line += target.pitch) {
         const double v = vertical.Of(py);
         if (v >= 0.0 && v < static_cast<double>(image.height))
