@@ -291,7 +291,6 @@ TEST(SpriteBlit, ASheetCellShowsOnlyItsOwnPixelsAtFractionsAndScales)
         std::int32_t height;
     };
     const Area areas[] = {{"window corner", 0, 0, 96, 96}, {"negative pixels too", -64, -64, 160, 160}};
-    constexpr std::uint32_t kGround = 0xFF0A14C8u;
     for (const bool alpha : {false, true}) {
         Image sheet;
         sheet.width = SpriteCells::kSheetWidth;
@@ -304,7 +303,7 @@ TEST(SpriteBlit, ASheetCellShowsOnlyItsOwnPixelsAtFractionsAndScales)
         for (const Area& area : areas) {
             for (const SpriteCells::Case& c : SpriteCells::Cases(20, 16)) {
                 SCOPED_TRACE(c.name + ", " + area.name + (alpha ? ", neighbours with alpha" : ""));
-                std::vector<std::uint32_t> pixels(At(0, area.height, area.width), kGround);
+                std::vector<std::uint32_t> pixels(At(0, area.height, area.width), 0xFF0A14C8u);
                 SpriteBlit::Target target;
                 target.pixels = reinterpret_cast<std::uint8_t*>(pixels.data());
                 target.pitch = area.width * 4;
@@ -314,29 +313,14 @@ TEST(SpriteBlit, ASheetCellShowsOnlyItsOwnPixelsAtFractionsAndScales)
                 target.height = area.height;
                 std::vector<std::int32_t> columns;
                 SpriteBlit::Draw(target, sheet, c.sprite, columns);
-                std::size_t wrong = 0;
-                std::size_t neighbours = 0;
-                for (std::int32_t y = 0; y < area.height; ++y) {
-                    for (std::int32_t x = 0; x < area.width; ++x) {
-                        Color shown;
-                        const bool covered =
-                            SpriteCells::Covers(c.sprite, x + area.originX, y + area.originY, shown);
-                        const std::uint32_t want = covered ? 0xFF000000u | std::uint32_t{shown.r} << 16 |
-                                                                 std::uint32_t{shown.g} << 8 | shown.b
-                                                           : kGround;
-                        const std::uint32_t got = pixels[At(x, y, area.width)];
-                        if (got == want)
-                            continue;
-                        if (got != kGround && SpriteCells::IsNeighbourColour(static_cast<std::uint8_t>(got)))
-                            ++neighbours;
-                        if (++wrong <= 3)
-                            ADD_FAILURE()
-                                << "pixel " << x + area.originX << "," << y + area.originY << ": " << std::hex
-                                << got << " instead of " << want << (covered ? "" : " (not covered)");
-                    }
-                }
-                EXPECT_EQ(neighbours, 0u) << "pixels of a neighbouring cell";
-                EXPECT_EQ(wrong, 0u);
+                EXPECT_EQ(
+                    SpriteCells::Check(c.sprite, area.originX, area.originY, area.originX + area.width,
+                                       area.originY + area.height, Color{10, 20, 200},
+                                       [&](int x, int y) {
+                                           return pixels[At(x - area.originX, y - area.originY, area.width)] &
+                                                  0xFFFFFFu;
+                                       }),
+                    "");
             }
         }
     }

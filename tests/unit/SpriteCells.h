@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,43 @@ inline bool Covers(const Vantorel::Sprite& s, int px, int py, Vantorel::Color& s
     shown = SheetPixel(static_cast<int>(s.sx) + std::clamp(i, 0, static_cast<int>(s.sw) - 1),
                        static_cast<int>(s.sy) + std::clamp(j, 0, static_cast<int>(s.sh) - 1), false);
     return true;
+}
+
+inline std::uint32_t Rgb(Vantorel::Color c)
+{
+    return std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
+}
+
+// The wrong pixels of a drawn case in columns left..right-1 of rows
+// top..bottom-1, the first few described, "" when there are none. `at(x, y)`
+// gives window pixel (x, y) as 0xRRGGBB; an uncovered pixel must still be
+// `background`.
+template <typename At>
+std::string Check(const Vantorel::Sprite& sprite, int left, int top, int right, int bottom,
+                  Vantorel::Color background, At at)
+{
+    std::ostringstream out;
+    int wrong = 0;
+    int neighbours = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            Vantorel::Color shown;
+            const bool covered = Covers(sprite, x, y, shown);
+            const std::uint32_t want = Rgb(covered ? shown : background);
+            const std::uint32_t got = at(x, y);
+            if (got == want)
+                continue;
+            if (got != Rgb(background) && IsNeighbourColour(static_cast<std::uint8_t>(got)))
+                ++neighbours;
+            if (++wrong <= 3)
+                out << " pixel " << x << "," << y << " is " << std::hex << got << " instead of " << want
+                    << std::dec << (covered ? ";" : " (not covered);");
+        }
+    }
+    if (wrong == 0)
+        return "";
+    return std::to_string(wrong) + " wrong pixels, " + std::to_string(neighbours) +
+           " of a neighbouring cell:" + out.str();
 }
 
 } // namespace SpriteCells
