@@ -84,9 +84,9 @@ inline Covered CoveredPixels(float position, float size, std::int64_t low, std::
 // One axis of the mapping from covered destination pixels to source pixels.
 class SourceAxis {
   public:
-    // For the covered pixels [first, end) (first < end).
-    SourceAxis(float source, float sourceSize, float destination, float destinationSize, std::int64_t first,
-               std::int64_t end)
+    // For covered pixels up to `lastCovered`.
+    SourceAxis(float source, float sourceSize, float destination, float destinationSize,
+               std::int64_t lastCovered)
         : start(std::floor(static_cast<double>(source))), offset(static_cast<double>(source) - start),
           last(std::max(start,
                         std::ceil(static_cast<double>(source) + static_cast<double>(sourceSize)) - 1.0)),
@@ -108,11 +108,10 @@ class SourceAxis {
         oneToOne = offset == 0.0 && sourceSize == destinationSize && sourceSize <= 65536.0f &&
                    std::floor(sourceSize) == sourceSize && std::fabs(destination) < 8388608.0f &&
                    std::floor(fine) == fine;
-        plain = oneToOne || (offset == 0.0 && Unclamped(end - 1) <= last);
-        static_cast<void>(first);
+        plain = oneToOne || (offset == 0.0 && Unclamped(lastCovered) <= last);
     }
 
-    // True when covered pixel first + i shows Of(first) + i.
+    // True when covered pixel p + i shows Of(p) + i.
     bool OneToOne() const { return oneToOne; }
 
     // The source pixel covered destination pixel `pixel` shows: never outside
@@ -330,7 +329,7 @@ inline void Draw(const Target& target, const Image& image, const Sprite& sprite,
         return;
 
     // The columns grow with px, so those inside the image are one run.
-    const SourceAxis horizontal(sprite.sx, sprite.sw, sprite.x, sprite.w, left, right);
+    const SourceAxis horizontal(sprite.sx, sprite.sw, sprite.x, sprite.w, right - 1);
     columns.clear();
     std::int64_t first = right;
     bool contiguous = true;
@@ -379,7 +378,7 @@ inline void Draw(const Target& target, const Image& image, const Sprite& sprite,
     else
         row = tinted ? &Detail::Row<ChannelOrder::Xbgr, true> : &Detail::Row<ChannelOrder::Xbgr, false>;
 
-    const SourceAxis vertical(sprite.sy, sprite.sh, sprite.y, sprite.h, top, bottom);
+    const SourceAxis vertical(sprite.sy, sprite.sh, sprite.y, sprite.h, bottom - 1);
     std::uint8_t* const column = target.pixels + (first - target.originX) * 4;
     if (vertical.OneToOne()) {
         const double base = vertical.Of(top);
