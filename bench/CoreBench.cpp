@@ -1,8 +1,10 @@
 // Hot functions of the frame exchange: RECT line handling, line framing of a
 // receive buffer, the key list and the FRAME line; and the opaque fills of a
-// frame into memory (the clear and the reference scene's 10,000 rectangles).
+// frame into memory (the clear and the reference scene's 10,000 rectangles);
+// the sprite scene's 10,000 sheet cells through the portable blitter.
 #include "bench/frames/Scene.h"
 #include "platform/Keyboard.h"
+#include "platform/SpriteBlit.h"
 #include "platform/WideFill.h"
 #include "scripting/LineFramer.h"
 #include "scripting/Protocol.h"
@@ -356,6 +358,81 @@ BENCHMARK(BM_SceneFills)
     ->Args({kScalar, 10000})
     ->Args({kWide, 10000})
     ->Args({kSse2, 10000})
+    ->Unit(benchmark::kMicrosecond);
+
+enum SpriteKind : std::int64_t { kOpaqueWhole, kAlphaWhole, kOpaqueFraction, kOpaqueScaled, kTinted };
+
+const char* SpriteKindName(std::int64_t kind)
+{
+    return kind == kOpaqueWhole      ? "opaque cells, whole pixels (row copies)"
+           : kind == kAlphaWhole     ? "cells with alpha, whole pixels (SIMD blend)"
+           : kind == kOpaqueFraction ? "opaque cells at x.75, y.25"
+           : kind == kOpaqueScaled   ? "opaque cells scaled by 1.5"
+                                     : "opaque cells tinted";
+}
+
+// The sprite scene's sheet: 256x256, 8 x 8 cells of 32x32, each cell its
+// own colour; with alpha, a quarter of each cell clear and a quarter half
+// transparent.
+Image SpriteSheet(bool alpha)
+{
+    Image sheet;
+    sheet.width = 256;
+    sheet.height = 256;
+    for (std::uint32_t y = 0; y < 256; ++y) {
+        for (std::uint32_t x = 0; x < 256; ++x) {
+            const std::uint32_t cell = y / 32 * 8 + x / 32;
+            std::uint32_t pixel = 0xFF000000u | (cell * 4) << 16 | (x % 32 * 8) << 8 | (y % 32 * 8);
+            if (alpha && x % 32 < 8)
+                pixel = 0;
+            else if (alpha && x % 32 < 16)
+                pixel = 0x80000000u | ((pixel >> 1) & 0x007F7F7Fu);
+            sheet.pixels.push_back(pixel);
+        }
+    }
+    sheet.MarkOpaqueRows();
+    return sheet;
+}
+
+// The sprite scene's 10,000 cells drawn by SpriteBlit::Draw into an 800x600
+// frame, as both backends draw them.
+void BM_SpriteScene(benchmark::State& state)
+{
+    const auto kind = state.range(0);
+    const Image sheet = SpriteSheet(kind == kAlphaWhole);
+    const auto scene = VantorelBench::MakeSpriteScene(static_cast<int>(state.range(1)));
+    std::vector<Sprite> sprites;
+    const float fractionX = kind == kOpaqueFraction ? 0.75f : 0.0f;
+    const float fractionY = kind == kOpaqueFraction ? 0.25f : 0.0f;
+    const float size = kind == kOpaqueScaled ? 48.0f : 32.0f;
+    const Color tint = kind == kTinted ? Color{200, 150, 100, 255} : Color{255, 255, 255, 255};
+    for (const VantorelBench::SceneSprite& s : scene)
+        sprites.push_back(Sprite{static_cast<float>(s.cell % 8 * 32), static_cast<float>(s.cell / 8 * 32), 32,
+                                 32, static_cast<float>(s.x) + fractionX, static_cast<float>(s.y) + fractionY,
+                                 size, size, tint});
+    std::vector<std::uint32_t> frame(std::size_t{kFrameWidth} * kFrameHeight, 0xFF12141Au);
+    SpriteBlit::Target target;
+    target.pixels = reinterpret_cast<std::uint8_t*>(frame.data());
+    target.pitch = kFramePitch;
+    target.width = kFrameWidth;
+    target.height = kFrameHeight;
+    std::vector<std::int32_t> columns;
+    for (auto _ : state) {
+        for (const Sprite& sprite : sprites)
+            SpriteBlit::Draw(target, sheet, sprite, columns);
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(SpriteKindName(kind));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(1));
+}
+BENCHMARK(BM_SpriteScene)
+    ->ArgNames({"kind", "sprites"})
+    ->Args({kOpaqueWhole, 10000})
+    ->Args({kAlphaWhole, 10000})
+    ->Args({kOpaqueFraction, 10000})
+    ->Args({kOpaqueScaled, 10000})
+    ->Args({kTinted, 10000})
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

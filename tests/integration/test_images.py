@@ -1,7 +1,8 @@
 """Images through the engine, against the peer: a PNG the test writes is
 loaded by IMAGE and drawn by SPRITE lines (scaled, a cell of a sheet, tinted,
-in order with rectangles); a file that cannot be used is one error line and
-the frames go on; a host that did not take up images gets its lines logged
+in order with rectangles); a sheet cell at fractional places and scales shows
+only its own pixels; a file that cannot be used is one error line and the
+frames go on; a host that did not take up images gets its lines logged
 as other lines and nothing drawn."""
 
 import struct
@@ -9,7 +10,8 @@ import subprocess
 import unittest
 import zlib
 
-from harness import BACKGROUND, EngineTest, Run, Workspace, pixel, screenshot, wait_until
+import sprite_cells
+from harness import BACKGROUND, EngineTest, Run, Workspace, pixel, screenshot, wait_for_shot, wait_until
 
 CORNER = ("1640", "800")
 
@@ -39,6 +41,7 @@ class Images(EngineTest):
         (workspace.game / "art").mkdir()
         (workspace.game / "art" / "pattern.png").write_bytes(png(4, 4, PATTERN))
         (workspace.game / "sheet.png").write_bytes(png(2, 1, SHEET))
+        (workspace.game / "cells.png").write_bytes(sprite_cells.sheet_png())
         # A few dozen bytes that claim 60000 x 60000 pixels.
         (workspace.game / "huge.png").write_bytes(png(60000, 60000, []))
         (workspace.game / "broken.png").write_bytes(png(4, 4, PATTERN)[:40])
@@ -94,6 +97,16 @@ class Images(EngineTest):
             'Cannot load image "broken.png": not an image.',
             'Cannot load image "art": not a file.',
         ])
+
+    def test_a_sheet_cell_shows_only_its_own_pixels_at_fractions_and_scales(self):
+        loads = "\n".join(["PROTOCOL|2|image", "IMAGE|1|cells.png"])
+        run = self.start(loads, "\n".join(sprite_cells.lines(1)))
+        shot = wait_for_shot(run.window, lambda s: sprite_cells.drawn(s, pixel), 20)
+        self.assertIsNotNone(shot, run.output())
+        wrong = sprite_cells.wrong_pixels(shot, pixel, BACKGROUND)
+        self.assertEqual(wrong[:5], [], f"{len(wrong)} wrong pixels, "
+                         f"{sum(1 for w in wrong if w[4])} of a neighbouring cell")
+        self.assertEqual(run.close_and_wait(), 0, run.output())
 
     def test_a_host_without_images_gets_its_lines_logged_and_nothing_drawn(self):
         lines = "IMAGE|1|sheet.png\nSPRITE|1|0|0|1|1|0|0|40|40|255|255|255|255"

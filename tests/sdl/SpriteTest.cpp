@@ -1,13 +1,15 @@
 // Sprites on the SDL renderer, read back from the window's surface under the X
 // display of the test command: images decoded from PNG bytes by the engine's
 // store, scaled, cut from a sheet, blended, tinted and drawn in order with
-// rectangles and text.
+// rectangles and text; a sheet cell at fractional places and scales shows
+// only its own pixels.
 #include "image/ImageStore.h"
 #include "platform/Drawing.h"
 #include "platform/Renderer.h"
 #include "platform/Window.h"
 
 #include "tests/unit/PngFile.h"
+#include "tests/unit/SpriteCells.h"
 
 #include <SDL.h>
 
@@ -194,9 +196,9 @@ TEST_F(SdlSprite, DrawsInOrderWithRectanglesAndText)
     DrawList list;
     list.rects.push_back(RectCommand{0, 0, 100, 100, Color{255, 0, 0, 255}});
     list.AddSprite(SpriteCommand{image, {0, 0, 1, 1, 10, 10, 50, 50}}); // over the red
-    list.AddText(0, 0, 0, Color{}, "");                               // a text between, drawing nothing
+    list.AddText(0, 0, 0, Color{}, "");                                 // a text between, drawing nothing
     list.rects.push_back(RectCommand{30, 30, 10, 10, Color{0, 0, 255, 255}}); // over the sprite
-    list.AddSprite(SpriteCommand{image, {0, 0, 1, 1, 35, 35, 2, 2}});           // over that rectangle
+    list.AddSprite(SpriteCommand{image, {0, 0, 1, 1, 35, 35, 2, 2}});         // over that rectangle
     renderer.Clear(kBackground);
     renderer.Draw(list);
     EXPECT_EQ(At(5, 5), (Rgb{255, 0, 0}));
@@ -204,4 +206,37 @@ TEST_F(SdlSprite, DrawsInOrderWithRectanglesAndText)
     EXPECT_EQ(At(31, 31), (Rgb{0, 0, 255}));
     EXPECT_EQ(At(35, 35), (Rgb{0, 255, 0}));
     EXPECT_EQ(At(60, 60), (Rgb{255, 0, 0}));
+}
+
+TEST_F(SdlSprite, ASheetCellShowsOnlyItsOwnPixelsAtFractionsAndScales)
+{
+    for (const bool alpha : {false, true}) {
+        const ImageRef sheet =
+            Load(SpriteCells::kSheetWidth, SpriteCells::kSheetHeight, SpriteCells::Sheet(alpha));
+        ASSERT_TRUE(sheet);
+        for (const SpriteCells::Case& c : SpriteCells::Cases(20, 16)) {
+            SCOPED_TRACE(c.name + (alpha ? ", neighbours with alpha" : ""));
+            renderer.Clear(kBackground);
+            renderer.DrawSprite(*sheet, c.sprite);
+            SDL_Surface* surface = SDL_GetWindowSurface(static_cast<SDL_Window*>(window.Handle()));
+            ASSERT_NE(surface, nullptr);
+            SDL_LockSurface(surface);
+            const std::string wrong =
+                SpriteCells::Check(c.sprite, 0, 0, 96, 96, kBackground, [&](int x, int y) {
+                    const int bytes = surface->format->BytesPerPixel;
+                    Uint32 value = 0;
+                    std::memcpy(&value,
+                                static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch +
+                                    x * bytes,
+                                static_cast<std::size_t>(bytes));
+                    Uint8 r = 0;
+                    Uint8 g = 0;
+                    Uint8 b = 0;
+                    SDL_GetRGB(value, surface->format, &r, &g, &b);
+                    return std::uint32_t{r} << 16 | std::uint32_t{g} << 8 | b;
+                });
+            SDL_UnlockSurface(surface);
+            EXPECT_EQ(wrong, "");
+        }
+    }
 }

@@ -1,5 +1,7 @@
 #include "platform/SpriteBlit.h"
 
+#include "SpriteCells.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,27 +24,38 @@ std::uint32_t Round255(std::uint32_t x)
     return (x + 127) / 255;
 }
 
+// The source pixel a covered destination pixel shows along one axis: the
+// pixel under the centre's place in the source rectangle, counted from
+// floor(source) and kept inside the rectangle's pixels.
+double SourcePixel(float source, float sourceSize, float place, float size, std::int64_t pixel)
+{
+    const double first = std::floor(double(source));
+    const double last = std::max(first, std::ceil(double(source) + double(sourceSize)) - 1);
+    const double along = (double(pixel) + 0.5 - double(place)) * double(sourceSize) / double(size);
+    return std::clamp(first + std::floor(double(source) - first + along), first, last);
+}
+
 // The sprite drawn straight from its definition, one destination pixel at a
-// time: which pixels it covers (those FillRect would), the source pixel of
-// each by the formula, the tint premultiplied and the blend of every byte.
+// time: which pixels it covers (those whose centres are inside the
+// destination rectangle), the source pixel of each, the tint premultiplied
+// and the blend of every byte.
 void Reference(std::vector<std::uint32_t>& pixels, std::int32_t width, std::int32_t height,
                const Image& image, const Sprite& s, ChannelOrder order)
 {
     if (!(s.sw > 0 && s.sh > 0 && s.w > 0 && s.h > 0) || s.tint.a == 0)
         return;
-    const PixelRect rect = ToPixelRect(s.x, s.y, s.w, s.h);
     const std::uint32_t ta = s.tint.a;
     const std::uint32_t tr = Round255(s.tint.r * ta);
     const std::uint32_t tg = Round255(s.tint.g * ta);
     const std::uint32_t tb = Round255(s.tint.b * ta);
-    for (std::int64_t py = std::max<std::int64_t>(rect.top, 0);
-         py < std::min<std::int64_t>(rect.bottom, height); ++py) {
-        for (std::int64_t px = std::max<std::int64_t>(rect.left, 0);
-             px < std::min<std::int64_t>(rect.right, width); ++px) {
-            const double u =
-                std::floor(double(s.sx) + (double(px) + 0.5 - double(s.x)) * double(s.sw) / double(s.w));
-            const double v =
-                std::floor(double(s.sy) + (double(py) + 0.5 - double(s.y)) * double(s.sh) / double(s.h));
+    for (std::int64_t py = 0; py < height; ++py) {
+        for (std::int64_t px = 0; px < width; ++px) {
+            const double cx = double(px) + 0.5;
+            const double cy = double(py) + 0.5;
+            if (!(cx >= s.x && cx < double(s.x) + double(s.w) && cy >= s.y && cy < double(s.y) + double(s.h)))
+                continue;
+            const double u = SourcePixel(s.sx, s.sw, s.x, s.w, px);
+            const double v = SourcePixel(s.sy, s.sh, s.y, s.h, py);
             if (u < 0 || v < 0 || u >= image.width || v >= image.height)
                 continue;
             const std::uint32_t source =
@@ -186,6 +199,41 @@ TEST(SpriteBlit, RandomSpritesMatchTheFormula)
     }
 }
 
+TEST(SpriteBlit, RandomOneToOneSpritesMatchTheFormula)
+{
+    // Whole cells drawn at their own size, at whole, quarter and arbitrary
+    // positions, partly outside the image and the window: the blitter's
+    // shortcut for them must pick the pixels of the formula.
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> position(-20.0f, 50.0f);
+    std::uniform_int_distribution<int> cell(-4, 12);
+    std::uniform_int_distribution<int> size(1, 20);
+    const Image image = MakeImage(11, 9, random, false);
+    for (int i = 0; i < 600; ++i) {
+        const auto place = [&] {
+            const float p = position(random);
+            return i % 3 == 0 ? std::round(p) : i % 3 == 1 ? std::round(p * 4) / 4 : p;
+        };
+        const auto w = static_cast<float>(size(random));
+        const auto h = static_cast<float>(size(random));
+        const Sprite sprite{static_cast<float>(cell(random)),
+                            static_cast<float>(cell(random)),
+                            w,
+                            h,
+                            place(),
+                            place(),
+                            w,
+                            h,
+                            i % 2 ? Color{255, 255, 255, 255} : Color{90, 200, 255, 180}};
+        const ChannelOrder order = i % 5 ? ChannelOrder::Xrgb : ChannelOrder::Xbgr;
+        const std::vector<std::uint32_t> before = Background(40, 30, random);
+        std::vector<std::uint32_t> expected = before;
+        Reference(expected, 40, 30, image, sprite, order);
+        ASSERT_EQ(Blitted(before, 40, 30, image, sprite, order), expected)
+            << "sprite " << i << " at " << sprite.x << "," << sprite.y;
+    }
+}
+
 TEST(SpriteBlit, OpaqueUntintedIsACopyAndPlainWhiteTintChangesNothing)
 {
     std::mt19937 random(7);
@@ -227,6 +275,53 @@ TEST(SpriteBlit, TouchesNothingOutsideItsTarget)
                 ASSERT_EQ(pixel, 0x12345678u) << x << "," << y;
             else
                 ASSERT_EQ(pixel, image.pixels[At(x * 8 / 40, y * 8 / 40, 8)]);
+        }
+    }
+}
+
+TEST(SpriteBlit, ASheetCellShowsOnlyItsOwnPixelsAtFractionsAndScales)
+{
+    // Each case on a target at the window's corner, where the negative
+    // positions are clipped, and on one that also holds negative pixels.
+    struct Area {
+        const char* name;
+        std::int32_t originX;
+        std::int32_t originY;
+        std::int32_t width;
+        std::int32_t height;
+    };
+    const Area areas[] = {{"window corner", 0, 0, 96, 96}, {"negative pixels too", -64, -64, 160, 160}};
+    for (const bool alpha : {false, true}) {
+        Image sheet;
+        sheet.width = SpriteCells::kSheetWidth;
+        sheet.height = SpriteCells::kSheetHeight;
+        for (const Color& c : SpriteCells::Sheet(alpha))
+            sheet.pixels.push_back(std::uint32_t{c.a} << 24 | Round255(c.r * c.a) << 16 |
+                                   Round255(c.g * c.a) << 8 | Round255(c.b * c.a));
+        sheet.MarkOpaqueRows();
+        ASSERT_EQ(sheet.opaqueRows[SpriteCells::kCellY], alpha ? 0 : 1);
+        for (const Area& area : areas) {
+            for (const SpriteCells::Case& c : SpriteCells::Cases(20, 16)) {
+                SCOPED_TRACE(c.name + ", " + area.name + (alpha ? ", neighbours with alpha" : ""));
+                std::vector<std::uint32_t> pixels(At(0, area.height, area.width), 0xFF0A14C8u);
+                SpriteBlit::Target target;
+                target.pixels = reinterpret_cast<std::uint8_t*>(pixels.data());
+                target.pitch = area.width * 4;
+                target.originX = area.originX;
+                target.originY = area.originY;
+                target.width = area.width;
+                target.height = area.height;
+                std::vector<std::int32_t> columns;
+                SpriteBlit::Draw(target, sheet, c.sprite, columns);
+                EXPECT_EQ(
+                    SpriteCells::Check(c.sprite, area.originX, area.originY, area.originX + area.width,
+                                       area.originY + area.height, Color{10, 20, 200},
+                                       [&](int x, int y) {
+                                           return pixels[At(x - area.originX, y - area.originY, area.width)] &
+                                                  0xFFFFFFu;
+                                       }),
+                    "");
+            }
         }
     }
 }

@@ -1,13 +1,15 @@
 // Sprites on the Win32 backend: images decoded from PNG bytes by the
 // engine's store, drawn by the Renderer into its DIB back buffer on a real
 // window and read back from the screen: scaled, cut from a sheet, blended,
-// tinted and in order with rectangles.
+// tinted and in order with rectangles; a sheet cell at fractional places and
+// scales shows only its own pixels.
 #include "image/ImageStore.h"
 #include "platform/Renderer.h"
 #include "platform/Window.h"
 #include "platform/win32/Win32.h"
 
 #include "tests/unit/PngFile.h"
+#include "tests/unit/SpriteCells.h"
 
 #include <gtest/gtest.h>
 
@@ -137,11 +139,11 @@ TEST_F(Win32Sprite, CellsBlendTintAndOrder)
     ASSERT_TRUE(image);
     DrawList list;
     list.rects.push_back(RectCommand{0, 0, 60, 60, Color{0, 0, 200, 255}});
-    list.AddSprite(SpriteCommand{image, {0, 0, 1, 1, 0, 0, 20, 20}});                              // red
-    list.AddSprite(SpriteCommand{image, {1, 0, 1, 1, 20, 0, 20, 20}});                             // half white
-    list.AddSprite(SpriteCommand{image, {0, 0, 1, 1, 40, 0, 20, 20, Color{255, 255, 255, 128}}});  // half red
-    list.AddSprite(SpriteCommand{image, {0, 0, 1, 1, 0, 20, 20, 20, Color{0, 255, 255, 255}}});    // black
-    list.rects.push_back(RectCommand{5, 5, 5, 5, Color{0, 255, 0, 255}});                        // over the red
+    list.AddSprite(SpriteCommand{image, {0, 0, 1, 1, 0, 0, 20, 20}});  // red
+    list.AddSprite(SpriteCommand{image, {1, 0, 1, 1, 20, 0, 20, 20}}); // half white
+    list.AddSprite(SpriteCommand{image, {0, 0, 1, 1, 40, 0, 20, 20, Color{255, 255, 255, 128}}}); // half red
+    list.AddSprite(SpriteCommand{image, {0, 0, 1, 1, 0, 20, 20, 20, Color{0, 255, 255, 255}}});   // black
+    list.rects.push_back(RectCommand{5, 5, 5, 5, Color{0, 255, 0, 255}}); // over the red
     Frame([&] { renderer.Draw(list); });
     const auto similar = [](Rgb a, Rgb b) {
         return std::abs(a.r - b.r) <= 1 && std::abs(a.g - b.g) <= 1 && std::abs(a.b - b.b) <= 1;
@@ -153,4 +155,24 @@ TEST_F(Win32Sprite, CellsBlendTintAndOrder)
     EXPECT_EQ(At(7, 7), (Rgb{0, 255, 0}));
     EXPECT_EQ(At(30, 30), (Rgb{0, 0, 200}));
     EXPECT_EQ(At(70, 70), kGround);
+}
+
+TEST_F(Win32Sprite, ASheetCellShowsOnlyItsOwnPixelsAtFractionsAndScales)
+{
+    for (const bool alpha : {false, true}) {
+        const ImageRef sheet =
+            Load(SpriteCells::kSheetWidth, SpriteCells::kSheetHeight, SpriteCells::Sheet(alpha));
+        ASSERT_TRUE(sheet);
+        for (const SpriteCells::Case& c : SpriteCells::Cases(20, 16)) {
+            SCOPED_TRACE(c.name + (alpha ? ", neighbours with alpha" : ""));
+            Frame([&] { renderer.DrawSprite(*sheet, c.sprite); });
+            EXPECT_EQ(SpriteCells::Check(c.sprite, 0, 0, 96, 96, kBackground,
+                                         [&](int x, int y) {
+                                             const Rgb pixel = At(x, y);
+                                             return static_cast<std::uint32_t>(pixel.r << 16 | pixel.g << 8 |
+                                                                               pixel.b);
+                                         }),
+                      "");
+        }
+    }
 }

@@ -1,8 +1,9 @@
 """vantorel.exe under Wine with a peer that takes up images: a PNG the test
 writes is loaded by IMAGE (the file read and decoded by the Windows build)
 and drawn by SPRITE lines into the DIB back buffer, scaled, cut from a sheet
-and blended; a missing file and a tiny file claiming a huge size are one
-error line each, and the frames go on."""
+and blended; a sheet cell at fractional places and scales shows only its own
+pixels; a missing file and a tiny file claiming a huge size are one error line
+each, and the frames go on."""
 
 import struct
 import subprocess
@@ -12,6 +13,8 @@ import zlib
 from pathlib import Path
 
 from wine_harness import BACKGROUND, Run, WineTest, Workspace, pixel, wait_for_shot
+
+import sprite_cells  # noqa: E402  (beside the Linux harness, on the path wine_harness sets)
 
 CORNER = ("1640", "800")
 
@@ -63,6 +66,21 @@ class ImagesUnderWine(WineTest):
             'Cannot load image "huge.png": too large (60000x60000, the limit is 8192x8192).',
             'Cannot load image "art": not a file.',
         ])
+
+    def test_a_sheet_cell_shows_only_its_own_pixels_at_fractions_and_scales(self):
+        workspace = Workspace(self, width=160, height=120)
+        (workspace.game / "cells.png").write_bytes(sprite_cells.sheet_png())
+        loads = "\n".join(["PROTOCOL|2|image", "IMAGE|1|cells.png"])
+        run = Run(self, workspace,
+                  peer_env={"PEER_PROTOCOL_LINE": loads, "PEER_LINES": "\n".join(sprite_cells.lines(1))})
+        window = run.find_window()
+        subprocess.run(["xdotool", "windowmove", "--sync", window, *CORNER], check=True, timeout=20)
+        shot = wait_for_shot(window, lambda s: sprite_cells.drawn(s, pixel), 20)
+        self.assertIsNotNone(shot, run.output())
+        wrong = sprite_cells.wrong_pixels(shot, pixel, BACKGROUND)
+        self.assertEqual(wrong[:5], [], f"{len(wrong)} wrong pixels, "
+                         f"{sum(1 for w in wrong if w[4])} of a neighbouring cell")
+        self.assertEqual(run.close_and_wait(), 0, run.output())
 
 
 if __name__ == "__main__":

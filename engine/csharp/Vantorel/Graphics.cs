@@ -108,7 +108,8 @@ public static class Graphics
     /// <param name="height">The height drawn, in pixels; 0 or less draws nothing.</param>
     /// <param name="tint">Multiplies every pixel, alpha included; white (the default) leaves the image as it is.</param>
     /// <remarks>
-    /// The image covers exactly the pixels <see cref="FillRect"/> would with the same numbers. A
+    /// The image covers the pixels whose centres fall inside the rectangle (at whole numbers exactly
+    /// the pixels <see cref="FillRect"/> would), and each shows only the image's own pixels. A
     /// position or size that is NaN or infinite draws nothing, with one warning for the run.
     /// </remarks>
     /// <example>
@@ -135,6 +136,8 @@ public static class Graphics
     /// <param name="height">The height drawn, in pixels; 0 or less draws nothing.</param>
     /// <param name="tint">Multiplies every pixel, alpha included; white (the default) leaves the image as it is.</param>
     /// <remarks>
+    /// The part covers the pixels whose centres fall inside the rectangle drawn to, and each of them
+    /// shows a pixel of the part only, never of a neighbouring cell, at any position and scale.
     /// Where the part reaches past the image's edges, nothing is drawn and what is below shows. A
     /// number that is NaN or infinite draws nothing, with one warning for the run.
     /// </remarks>

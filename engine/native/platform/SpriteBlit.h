@@ -4,12 +4,21 @@
 // into memory of their own (SDL's window surface, the Win32 DIB).
 //
 // A sprite maps its destination rectangle onto a source rectangle of an
-// image, nearest neighbour: destination pixel (px, py) shows source pixel
-// (floor(sx + (px + 0.5 - x) * sw / w), floor(sy + (py + 0.5 - y) * sh / h)),
-// taken in double. The column of every destination pixel is worked out once
-// per sprite into a table, and the row once per destination row, so the
-// chosen pixel is exactly that of the formula (a fixed-point step drifts at
-// the edges of large scales) and the per-pixel loop only looks up.
+// image, nearest neighbour. It covers the destination pixels whose centres
+// fall inside [x, x + w) x [y, y + h), and covered pixel (px, py) shows
+// source column floor(sx) + floor(frac(sx) + (px + 0.5 - x) * sw / w) (for a
+// whole sx: sx + floor((px + 0.5 - x) * sw / w)), kept inside the source
+// rectangle's columns floor(sx) .. ceil(sx + sw) - 1, and the row likewise;
+// all in double. So a cell of a sheet shows only its own pixels wherever it
+// lands: edges cut by truncation would take in a pixel whose centre lies
+// before x, and its source column is then the neighbouring cell's. The
+// column of every destination pixel is worked out once per sprite into a
+// table, and the row once per destination row, so the chosen pixel is
+// exactly that of the formula (a fixed-point step drifts at the edges of
+// large scales) and the per-pixel loop only looks up. A sprite drawn one to
+// one at a whole or simply fractional place (SourceAxis::OneToOne) has its
+// table counted up from the first pixel, which is then exactly the formula
+// too.
 //
 // The image is premultiplied; each byte blends as s + d * (255 - sa) / 255,
 // rounded, which is exactly a copy for an opaque pixel. Rows whose source
@@ -51,14 +60,86 @@ struct Target {
     ChannelOrder order = ChannelOrder::Xrgb;
 };
 
-// The source coordinate destination pixel `pixel` shows along one axis.
-inline double SourceCoordinate(float source, float sourceSize, float destination, float destinationSize,
-                               std::int64_t pixel)
+// The pixels [first, end) a sprite covers along one axis, those whose
+// centres fall inside [position, position + size), within [low, high).
+// Empty (first == end) for a NaN or an infinite position.
+struct Covered {
+    std::int64_t first = 0;
+    std::int64_t end = 0;
+};
+
+inline Covered CoveredPixels(float position, float size, std::int64_t low, std::int64_t high)
 {
-    return std::floor(static_cast<double>(source) +
-                      (static_cast<double>(pixel) + 0.5 - static_cast<double>(destination)) *
-                          static_cast<double>(sourceSize) / static_cast<double>(destinationSize));
+    // Centre p + 0.5 >= position from p = ceil(position - 0.5) on; the end
+    // likewise. Compared in double before converting, so that far-off values
+    // never overflow.
+    const double start = std::ceil(static_cast<double>(position) - 0.5);
+    const double stop = std::ceil(static_cast<double>(position) + static_cast<double>(size) - 0.5);
+    if (!(start < static_cast<double>(high) && stop > static_cast<double>(low) && start < stop))
+        return {low, low};
+    return {start > static_cast<double>(low) ? static_cast<std::int64_t>(start) : low,
+            stop < static_cast<double>(high) ? static_cast<std::int64_t>(stop) : high};
 }
+
+// One axis of the mapping from covered destination pixels to source pixels.
+class SourceAxis {
+  public:
+    // For covered pixels up to `lastCovered`.
+    SourceAxis(float source, float sourceSize, float destination, float destinationSize,
+               std::int64_t lastCovered)
+        : start(std::floor(static_cast<double>(source))), offset(static_cast<double>(source) - start),
+          last(std::max(start,
+                        std::ceil(static_cast<double>(source) + static_cast<double>(sourceSize)) - 1.0)),
+          size(sourceSize), place(destination), span(destinationSize)
+    {
+        // A covered pixel's centre is not before the destination's start, so
+        // its place along the source is never before the source's start
+        // either (rounding keeps the sign). And the mapping never decreases
+        // (each step of it rounds monotonically): when the last pixel is
+        // inside the source rectangle, every pixel is, and the common case (a
+        // whole sx) skips the clamp and the offset.
+        //
+        // One to one (sw == w, whole, at most 65536), from a whole sx, at an
+        // x that is a multiple of 1/512 below 2^23, every step is exact: the
+        // centre's distance from x has at most 33 bits, times sw at most 49,
+        // and the quotient is that distance again. Pixel first + i then
+        // shows Of(first) + i, and its centre before x + w keeps it inside.
+        const double fine = static_cast<double>(destination) * 512.0;
+        oneToOne = offset == 0.0 && sourceSize == destinationSize && sourceSize <= 65536.0f &&
+                   std::floor(sourceSize) == sourceSize && std::fabs(destination) < 8388608.0f &&
+                   std::floor(fine) == fine;
+        plain = oneToOne || (offset == 0.0 && Unclamped(lastCovered) <= last);
+    }
+
+    // True when covered pixel p + i shows Of(p) + i.
+    bool OneToOne() const { return oneToOne; }
+
+    // The source pixel covered destination pixel `pixel` shows: never outside
+    // the source rectangle, whatever the rounding at its far edge.
+    double Of(std::int64_t pixel) const
+    {
+        if (plain)
+            return start + std::floor(Along(pixel));
+        return std::clamp(Unclamped(pixel), start, last);
+    }
+
+  private:
+    double Along(std::int64_t pixel) const
+    {
+        return (static_cast<double>(pixel) + 0.5 - static_cast<double>(place)) * static_cast<double>(size) /
+               static_cast<double>(span);
+    }
+    double Unclamped(std::int64_t pixel) const { return start + std::floor(offset + Along(pixel)); }
+
+    double start;  // floor(sx)
+    double offset; // sx - floor(sx), 0 for a whole sx
+    double last;   // the last pixel of the source rectangle
+    float size;
+    float place;
+    float span;
+    bool plain = false;
+    bool oneToOne = false;
+};
 
 // x / 255 rounded to nearest, for 0 <= x <= 255 * 255, without a division.
 constexpr std::uint32_t RoundDivide255(std::uint32_t x)
@@ -236,39 +317,56 @@ inline void Draw(const Target& target, const Image& image, const Sprite& sprite,
     if (!sprite.Visible() || image.width <= 0 || image.height <= 0 || target.pixels == nullptr ||
         image.opaqueRows.size() != static_cast<std::size_t>(image.height))
         return;
-    const PixelRect rect = ToPixelRect(sprite.x, sprite.y, sprite.w, sprite.h);
-    const std::int64_t left = std::max<std::int64_t>(rect.left, target.originX);
-    const std::int64_t top = std::max<std::int64_t>(rect.top, target.originY);
-    const std::int64_t right =
-        std::min<std::int64_t>(rect.right, std::int64_t{target.originX} + target.width);
-    const std::int64_t bottom =
-        std::min<std::int64_t>(rect.bottom, std::int64_t{target.originY} + target.height);
+    const Covered across =
+        CoveredPixels(sprite.x, sprite.w, target.originX, std::int64_t{target.originX} + target.width);
+    const Covered down =
+        CoveredPixels(sprite.y, sprite.h, target.originY, std::int64_t{target.originY} + target.height);
+    const std::int64_t left = across.first;
+    const std::int64_t right = across.end;
+    const std::int64_t top = down.first;
+    const std::int64_t bottom = down.end;
     if (left >= right || top >= bottom)
         return;
 
     // The columns grow with px, so those inside the image are one run.
+    const SourceAxis horizontal(sprite.sx, sprite.sw, sprite.x, sprite.w, right - 1);
     columns.clear();
     std::int64_t first = right;
-    for (std::int64_t px = left; px < right; ++px) {
-        const double u = SourceCoordinate(sprite.sx, sprite.sw, sprite.x, sprite.w, px);
-        if (u >= 0.0 && u < static_cast<double>(image.width)) {
-            if (columns.empty())
-                first = px;
-            columns.push_back(static_cast<std::int32_t>(u));
-        } else if (!columns.empty()) {
-            break;
+    bool contiguous = true;
+    if (horizontal.OneToOne()) {
+        const double base = horizontal.Of(left);
+        const double from = std::max(static_cast<double>(left), static_cast<double>(left) - base);
+        const double to = std::min(static_cast<double>(right),
+                                   static_cast<double>(left) + static_cast<double>(image.width) - base);
+        if (!(from < to))
+            return;
+        first = static_cast<std::int64_t>(from);
+        columns.resize(static_cast<std::size_t>(static_cast<std::int64_t>(to) - first));
+        auto column = static_cast<std::int32_t>(base + static_cast<double>(first - left));
+        for (std::int32_t& c : columns)
+            c = column++;
+    } else {
+        for (std::int64_t px = left; px < right; ++px) {
+            const double u = horizontal.Of(px);
+            if (u >= 0.0 && u < static_cast<double>(image.width)) {
+                if (columns.empty())
+                    first = px;
+                columns.push_back(static_cast<std::int32_t>(u));
+            } else if (!columns.empty()) {
+                break;
+            }
         }
+        if (columns.empty())
+            return;
+        for (std::size_t i = 1; i < columns.size() && contiguous; ++i)
+            contiguous = columns[i] == columns[0] + static_cast<std::int32_t>(i);
     }
-    if (columns.empty())
-        return;
 
     Detail::Span span;
     span.image = &image;
     span.columns = columns.data();
     span.count = columns.size();
-    span.contiguous = true;
-    for (std::size_t i = 1; i < columns.size() && span.contiguous; ++i)
-        span.contiguous = columns[i] == columns[0] + static_cast<std::int32_t>(i);
+    span.contiguous = contiguous;
     const Color tint = sprite.tint;
     const bool tinted = !(tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255);
     span.tint = MakeTintFactors(tint, target.order);
@@ -280,9 +378,26 @@ inline void Draw(const Target& target, const Image& image, const Sprite& sprite,
     else
         row = tinted ? &Detail::Row<ChannelOrder::Xbgr, true> : &Detail::Row<ChannelOrder::Xbgr, false>;
 
-    std::uint8_t* line = target.pixels + (top - target.originY) * target.pitch + (first - target.originX) * 4;
+    const SourceAxis vertical(sprite.sy, sprite.sh, sprite.y, sprite.h, bottom - 1);
+    std::uint8_t* const column = target.pixels + (first - target.originX) * 4;
+    if (vertical.OneToOne()) {
+        const double base = vertical.Of(top);
+        const double from = std::max(static_cast<double>(top), static_cast<double>(top) - base);
+        const double to = std::min(static_cast<double>(bottom),
+                                   static_cast<double>(top) + static_cast<double>(image.height) - base);
+        if (!(from < to))
+            return;
+        const auto start = static_cast<std::int64_t>(from);
+        const auto end = static_cast<std::int64_t>(to);
+        std::uint8_t* line = column + (start - target.originY) * target.pitch;
+        auto v = static_cast<std::int32_t>(base + static_cast<double>(start - top));
+        for (std::int64_t py = start; py < end; ++py, line += target.pitch)
+            row(reinterpret_cast<std::uint32_t*>(line), span, v++);
+        return;
+    }
+    std::uint8_t* line = column + (top - target.originY) * target.pitch;
     for (std::int64_t py = top; py < bottom; ++py, line += target.pitch) {
-        const double v = SourceCoordinate(sprite.sy, sprite.sh, sprite.y, sprite.h, py);
+        const double v = vertical.Of(py);
         if (v >= 0.0 && v < static_cast<double>(image.height))
             row(reinterpret_cast<std::uint32_t*>(line), span, static_cast<std::int32_t>(v));
     }

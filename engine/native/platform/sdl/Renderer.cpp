@@ -328,11 +328,13 @@ bool SpriteOrder(const SDL_PixelFormat& format, SpriteBlit::ChannelOrder& order)
 void DrawSpriteAnyFormat(SDL_Surface* surface, const Image& image, const Sprite& sprite,
                          std::vector<std::int32_t>& columns, std::vector<std::uint32_t>& copy)
 {
-    const PixelRect rect = ToPixelRect(sprite.x, sprite.y, sprite.w, sprite.h);
-    const std::int64_t left = std::max<std::int64_t>(rect.left, 0);
-    const std::int64_t top = std::max<std::int64_t>(rect.top, 0);
-    const std::int64_t right = std::min<std::int64_t>(rect.right, surface->w);
-    const std::int64_t bottom = std::min<std::int64_t>(rect.bottom, surface->h);
+    // The pixels the blitter may touch: exactly those the sprite covers.
+    const SpriteBlit::Covered across = SpriteBlit::CoveredPixels(sprite.x, sprite.w, 0, surface->w);
+    const SpriteBlit::Covered down = SpriteBlit::CoveredPixels(sprite.y, sprite.h, 0, surface->h);
+    const std::int64_t left = across.first;
+    const std::int64_t top = down.first;
+    const std::int64_t right = across.end;
+    const std::int64_t bottom = down.end;
     if (left >= right || top >= bottom)
         return;
     const auto width = static_cast<std::size_t>(right - left);
