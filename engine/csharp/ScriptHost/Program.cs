@@ -43,6 +43,17 @@ internal static class Program
         }
 
         bool reloadable = ReloadWatcher.IsEnabled();
+        bool waitForDebugger = DebuggerWait.IsRequested();
+        if (waitForDebugger)
+        {
+            if (!WriteReady(writer, DebuggerWait.Announcement()))
+            {
+                return 0;
+            }
+
+            DebuggerWait.Wait();
+        }
+
         if (!GameLoader.TryLoad(args[0], args[1], reloadable, out Game? game, out GameLoadContext? context, out string error,
                 writer.WriteError, message => writer.Log(LogLevel.Warn, message)))
         {
@@ -55,14 +66,7 @@ internal static class Program
 
         standardOut.FlushPartialLine();
         standardError.FlushPartialLine();
-        // The answer to the engine's offer, if it made one: a base-level engine sees no new line.
-        if (writer.Level.AnswerLine is { } answer)
-        {
-            writer.WriteToken(System.Text.Encoding.ASCII.GetBytes(answer));
-        }
-
-        writer.WriteReady();
-        if (!writer.Flush())
+        if (!waitForDebugger && !WriteReady(writer, null))
         {
             return 0;
         }
@@ -82,5 +86,25 @@ internal static class Program
         context = null;
         session.Run();
         return 0;
+    }
+
+    /// <summary>
+    /// READY, after the answer to the engine's offer if it made one (a base-level engine sees no new
+    /// line) and an info line if given; false when the engine is gone.
+    /// </summary>
+    private static bool WriteReady(ProtocolWriter writer, string? info)
+    {
+        if (writer.Level.AnswerLine is { } answer)
+        {
+            writer.WriteToken(System.Text.Encoding.ASCII.GetBytes(answer));
+        }
+
+        if (info is not null)
+        {
+            writer.Log(LogLevel.Info, info);
+        }
+
+        writer.WriteReady();
+        return writer.Flush();
     }
 }
