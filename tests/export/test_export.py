@@ -7,6 +7,7 @@ Slow (it builds the engine and publishes the script host with its runtime) and i
 presses keys: runs alone."""
 
 import os
+import random
 import re
 import shutil
 import subprocess
@@ -270,6 +271,34 @@ class ExportIgnore(unittest.TestCase):
                     (folder / "exportignore").write_bytes(text.encode())
                 expected = sorted((f for f in TREE if f not in left_out), key=lambda f: f.encode())
                 self.assertEqual(listing(folder), expected)
+
+    def test_random_patterns_leave_out_what_git_leaves_out(self):
+        # git is the reference for the patterns; the export never runs it. A "**" glued to other
+        # characters is left out of the mix: git's own handling of it differs from its documentation.
+        git = shutil.which("git")
+        if git is None:
+            self.skipTest("no git to compare with")
+        atoms = ["*", "**/", "/**", "?", "/", "a", "b", "tools", "sub", ".txt", ".py", "[a-c]", "[!0-9]", "[]a]",
+                 "[[:digit:]]", "!", "\\*", "\\!", "\\#", "\\[", "\\ ", " ", "#", "level", "x", "d", "[", "a\\"]
+        rng = random.Random(20270103)
+        folder = self.make("random", TREE + ["project.json"])
+        subprocess.run([git, "init", "-q", str(folder)], check=True, capture_output=True)
+        compared = 0
+        while compared < 120:
+            lines = ["".join(rng.choice(atoms) for _ in range(rng.randint(1, 5))) for _ in range(rng.randint(1, 4))]
+            if any(re.search(r"[^/]\*\*|\*\*[^/]", line.replace("\\*", "")) for line in lines):
+                continue
+            text = "\n".join(lines) + "\n"
+            with self.subTest(text=text):
+                (folder / ".gitignore").write_text(text)
+                (folder / "exportignore").write_text(text)
+                listed = subprocess.run([git, "ls-files", "-z", "--others", "--exclude-standard"], cwd=folder,
+                                        capture_output=True, check=True).stdout
+                kept = sorted((name for name in listed.decode().split("\0")
+                               if name and name not in (".gitignore", "exportignore", "project.json")),
+                              key=lambda f: f.encode())
+                self.assertEqual(listing(folder), kept)
+            compared += 1
 
     def test_a_huge_exportignore(self):
         # 100,000 patterns that match nothing, one that leaves a file out, negations between.
