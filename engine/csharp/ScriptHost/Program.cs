@@ -44,6 +44,7 @@ internal static class Program
 
         bool reloadable = ReloadWatcher.IsEnabled();
         bool waitForDebugger = DebuggerWait.IsRequested();
+        Stream? input = Console.OpenStandardInput();
         if (waitForDebugger)
         {
             if (!WriteReady(writer, DebuggerWait.Announcement()))
@@ -51,7 +52,13 @@ internal static class Program
                 return 0;
             }
 
-            DebuggerWait.Wait();
+            // The engine's lines that come meanwhile are kept for the session; the end of them
+            // (the engine gone) ends the wait, as it would end the session.
+            input = DebuggerWait.Wait(input);
+            if (input is null)
+            {
+                return 0;
+            }
         }
 
         if (!GameLoader.TryLoad(args[0], args[1], reloadable, out Game? game, out GameLoadContext? context, out string error,
@@ -71,7 +78,7 @@ internal static class Program
             return 0;
         }
 
-        var session = new HostSession(game!, new LineReader(Console.OpenStandardInput()), writer, standardOut, standardError);
+        var session = new HostSession(game!, new LineReader(input), writer, standardOut, standardError);
         if (reloadable)
         {
             // After READY: the watch costs the engine's first frame nothing.

@@ -1,5 +1,6 @@
 using System;
 using System.Collections.Generic;
+using System.Threading;
 using Xunit;
 
 namespace Vantorel.Tests;
@@ -52,6 +53,71 @@ public sealed class DebuggerWaitTests
         Assert.Equal("", host.StandardError);
     }
 
+    [Fact]
+    public void TheHostEndsWhenTheEngineGoesAwayWhileItWaits()
+    {
+        using HostProcess host = StartConsoleGame("1", null);
+        host.ReadUntil("READY");
+        host.CloseInput();
+        host.WaitForExit();
+        Assert.Equal(0, host.ExitCode);
+        Assert.Equal("", host.StandardError);
+    }
+
+    /// <summary>Read sizes that cut the input everywhere: one byte, a little, more than came.</summary>
+    public static TheoryData<int> ReadSizes() => new() { 1, 7, 64 * 1024 };
+
+    [Theory]
+    [MemberData(nameof(ReadSizes))]
+    public void WhatTheEngineSentDuringTheWaitReachesTheSessionInOrder(int readSize)
+    {
+        // Lines before the attach, one in flight at it, more after.
+        var pipe = new BlockingPipe();
+        var sent = new System.Text.StringBuilder();
+        void Send(string text)
+        {
+            pipe.Write(System.Text.Encoding.UTF8.GetBytes(text));
+            sent.Append(text);
+        }
+
+        int polls = 0;
+        System.IO.Stream? resumed = ScriptHost.DebuggerWait.Wait(pipe, () =>
+        {
+            polls++;
+            if (polls == 2)
+            {
+                Send("START\n");
+            }
+            else if (polls == 4)
+            {
+                Send("FRAME|0.0166667|\nFRAME|0.0166667|39\n");
+            }
+
+            return polls >= 8;
+        });
+        Assert.NotNull(resumed);
+        Send("FRAME|0.5|\n" + new string('x', 100_000) + "\n");
+        pipe.End();
+
+        var received = new System.IO.MemoryStream();
+        byte[] buffer = new byte[readSize];
+        for (int read; (read = resumed!.Read(buffer, 0, buffer.Length)) > 0;)
+        {
+            received.Write(buffer, 0, read);
+        }
+
+        Assert.Equal(sent.ToString(), System.Text.Encoding.UTF8.GetString(received.ToArray()));
+    }
+
+    [Fact]
+    public void TheEndOfTheInputEndsTheWait()
+    {
+        var pipe = new BlockingPipe();
+        pipe.Write("START\n"u8.ToArray());
+        pipe.End();
+        Assert.Null(ScriptHost.DebuggerWait.Wait(pipe, () => false));
+    }
+
     public static TheoryData<string?> NotWaiting() => new() { null, "", "0", "true", "yes", "2" };
 
     [Theory]
@@ -66,4 +132,58 @@ public sealed class DebuggerWaitTests
         host.WaitForExit();
         Assert.Equal("", host.StandardError);
     }
+}
+
+/// <summary>A pipe's reading end in memory: Read blocks until bytes come or the writer ends.</summary>
+internal sealed class BlockingPipe : System.IO.Stream
+{
+    private readonly System.Collections.Concurrent.BlockingCollection<byte[]> chunks = new();
+    private byte[] current = Array.Empty<byte>();
+    private int offset;
+
+    public override bool CanRead => true;
+
+    public override bool CanSeek => false;
+
+    public override bool CanWrite => false;
+
+    public override long Length => throw new NotSupportedException();
+
+    public override long Position
+    {
+        get => throw new NotSupportedException();
+        set => throw new NotSupportedException();
+    }
+
+    public void Write(byte[] bytes) => chunks.Add(bytes);
+
+    public void End() => chunks.CompleteAdding();
+
+    public override int Read(byte[] buffer, int bufferOffset, int count)
+    {
+        while (offset == current.Length)
+        {
+            if (!chunks.TryTake(out byte[]? next, Timeout.Infinite))
+            {
+                return 0;
+            }
+
+            (current, offset) = (next, 0);
+        }
+
+        int taken = Math.Min(count, current.Length - offset);
+        Array.Copy(current, offset, buffer, bufferOffset, taken);
+        offset += taken;
+        return taken;
+    }
+
+    public override void Flush()
+    {
+    }
+
+    public override long Seek(long offset, System.IO.SeekOrigin origin) => throw new NotSupportedException();
+
+    public override void SetLength(long value) => throw new NotSupportedException();
+
+    public override void Write(byte[] buffer, int offset, int count) => throw new NotSupportedException();
 }
