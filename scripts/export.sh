@@ -60,6 +60,11 @@ project=$(cd "$project" && pwd -P)
 # expression over the whole relative path, and runs of patterns with the same effect are tried as
 # one alternation, so a long exportignore costs little more than a short one.
 ignore_awk='
+# One character as a member of a bracket expression.
+function member(c) {
+  if (c == "\\" || c == "]" || c == "[" || c == "^" || c == "-") return "\\" c
+  return c
+}
 function literal(c) {
   if (c ~ /[.[\]()*+?{}|$]/) return "[" c "]"
   if (c == "^") return "\\^"
@@ -68,7 +73,7 @@ function literal(c) {
 }
 # A gitignore pattern (without ! and trailing /) as an ERE anchored at both ends; "" for one that
 # matches nothing (an unclosed "[", a backslash at the end).
-function to_regex(p,    anchored, out, i, n, c, j, k, e, body, negated, closing) {
+function to_regex(p,    anchored, out, i, n, c, j, k, e, name, last, high, body, negated, closing) {
   anchored = index(p, "/") > 0
   if (substr(p, 1, 1) == "/") p = substr(p, 2)
   out = anchored ? "^" : "^(.*/)?"
@@ -90,27 +95,36 @@ function to_regex(p,    anchored, out, i, n, c, j, k, e, body, negated, closing)
     }
     if (c == "?") { out = out "[^/]"; continue }
     if (c == "[") {
-      # A bracket expression up to its "]" ("]" first is a member).
-      # A negated one never matches "/", as * and ? do not.
+      # A bracket expression up to its "]" ("]" first is a member). A negated one never matches
+      # "/", as * and ? do not; a range that runs backwards holds its first character only; an
+      # unknown class, or no "]", makes the pattern match nothing. All as in git.
       j = i + 1; body = ""; negated = 0; closing = 0
       if (substr(p, j, 1) == "!" || substr(p, j, 1) == "^") { negated = 1; j++ }
       k = j
       while (k <= n && (substr(p, k, 1) != "]" || k == j)) {
         c = substr(p, k, 1)
         if (c == "[" && substr(p, k + 1, 1) == ":" && (e = index(substr(p, k + 2), ":]")) > 0) {
-          body = body substr(p, k, e + 3); k += e + 3; continue
+          name = substr(p, k + 2, e - 1)
+          if (name !~ /^(alnum|alpha|blank|cntrl|digit|graph|lower|print|punct|space|upper|xdigit)$/) return ""
+          body = body "[:" name ":]"; k += e + 3; continue
         }
         if (c == "\\" && k < n) { k++; c = substr(p, k, 1) }
+        if (k + 2 <= n && substr(p, k + 1, 1) == "-" && substr(p, k + 2, 1) != "]") {
+          last = k + 2; high = substr(p, last, 1)
+          if (high == "\\" && last < n) { last++; high = substr(p, last, 1) }
+          body = body member(c) (c < high ? "-" member(high) : "")
+          k = last + 1; continue
+        }
         if (c == "]") closing = 1
-        else if (c == "\\") body = body "\\\\"
-        else if (c == "^") body = body "\\^"
-        else body = body c
+        else body = body member(c)
         k++
       }
       if (k > n) return ""
-      if (negated && substr(body, 1, 1) == "-") body = substr(body, 2) "-"
-      if (body == "" && !closing) { out = out "[^/]"; i = k; continue }
-      out = out "[" (negated ? "^" : "") (closing ? "]" : "") (negated ? "/" : "") body "]"; i = k; continue
+      if (body == "" && !closing) {
+        if (!negated) return ""
+        out = out "[^/]"; i = k; continue
+      }
+      out = out "[" (negated ? "^" : "") (closing ? "\\]" : "") (negated ? "/" : "") body "]"; i = k; continue
     }
     out = out literal(c)
   }
@@ -132,6 +146,8 @@ BEGIN {
   while (file != "" && (getline line < file) > 0) {
     sub(/\r$/, "", line)
     if (line == "" || substr(line, 1, 1) == "#") continue
+    # No path is longer; the cap keeps a line of garbage from costing minutes.
+    if (length(line) > 4096) { too_long++; continue }
     # Trailing spaces go unless the last one is escaped.
     while (line ~ / $/ && line !~ /\\ $/) line = substr(line, 1, length(line) - 1)
     negate = 0
@@ -141,6 +157,7 @@ BEGIN {
     if (line == "" || (line = to_regex(line)) == "") continue
     count++; re[count] = line; negated[count] = negate; folders_only[count] = dir_only
   }
+  if (too_long) printf "vantorel-export: warning: %d line%s of exportignore longer than 4096 bytes left out\n", too_long, too_long == 1 ? "" : "s" > "/dev/stderr"
   # Blocks of 256 patterns in one alternation: a path that matches none of a block skips it in
   # one match, so most paths cost count / 256 matches.
   blocks = int((count + 255) / 256)
@@ -182,8 +199,12 @@ select_game_files() {
   ignore_file=
   [[ ! -f $project/exportignore ]] || ignore_file=$project/exportignore
   if ((${#entries[@]})); then
-    mapfile -t picked < <(printf '%s\0' "${entries[@]}" | escape_names | tr '\0' '\n' |
-      VANTOREL_EXPORTIGNORE=$ignore_file awk "$ignore_awk")
+    # Bytes, as git matches them, whatever the locale.
+    local numbers
+    numbers=$(printf '%s\0' "${entries[@]}" | escape_names | tr '\0' '\n' |
+      LC_ALL=C VANTOREL_EXPORTIGNORE=$ignore_file awk "$ignore_awk") ||
+      fail "could not match the files of $project against ${ignore_file:-no exportignore}"
+    [[ -z $numbers ]] || mapfile -t picked <<<"$numbers"
   fi
   game_files=()
   for number in "${picked[@]}"; do game_files+=("${entries[number - 1]:1}"); done

@@ -216,6 +216,8 @@ IGNORE_CASES = [
     ("a range", "level[0-9].txt\n", ["level1.txt", "level2.txt"]),
     ("a negated range", "level[!0-9].txt\n", ["levelA.txt"]),
     ("a class", "level[[:alpha:]].txt\n", ["levelA.txt"]),
+    ("a backwards range holds its first character", "level[2-0].txt\n", ["level2.txt"]),
+    ("an unknown class matches nothing", "level[[:digits:]].txt\n", []),
     ("** in front", "**/sub\n", ["tools/sub/deep.py", "assets/sub/c.png"]),
     ("** at the end", "assets/**\n", ["assets/a.png", "assets/b.png", "assets/sub/c.png"]),
     ("** between", "a/**/d.txt\nassets/**/c.png\n", ["a/b/c/d.txt", "assets/sub/c.png"]),
@@ -279,7 +281,7 @@ class ExportIgnore(unittest.TestCase):
         if git is None:
             self.skipTest("no git to compare with")
         atoms = ["*", "**/", "/**", "?", "/", "a", "b", "tools", "sub", ".txt", ".py", "[a-c]", "[!0-9]", "[]a]",
-                 "[[:digit:]]", "!", "\\*", "\\!", "\\#", "\\[", "\\ ", " ", "#", "level", "x", "d", "[", "a\\"]
+                 "[[:digit:]]", "[z-a]", "[[:bogus:]]", "[]-a]", "[a-]", "!", "\\*", "\\!", "\\#", "\\[", "\\ ", " ", "#", "level", "x", "d", "[", "a\\"]
         rng = random.Random(20270103)
         folder = self.make("random", TREE + ["project.json"])
         subprocess.run([git, "init", "-q", str(folder)], check=True, capture_output=True)
@@ -299,6 +301,17 @@ class ExportIgnore(unittest.TestCase):
                               key=lambda f: f.encode())
                 self.assertEqual(listing(folder), kept)
             compared += 1
+
+    def test_garbage_and_overlong_lines_cost_one_warning(self):
+        folder = self.make("garbage", ["project.json", "keep.txt", "drop.png"])
+        garbage = random.Random(7).randbytes(1 << 20)
+        (folder / "exportignore").write_bytes(garbage.replace(b"\n", b" ").replace(b"\r", b" ")[:200000] + b"\n"
+                                              + b"a" * 100000 + b"\n" + b"*" * 5000 + b"\n"
+                                              + garbage[200000:] + b"\n*.png\n")
+        result = subprocess.run(["bash", str(EXPORT), str(folder), "--list"], capture_output=True, timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout, b"keep.txt\n")
+        self.assertEqual(result.stderr, b"vantorel-export: warning: 3 lines of exportignore longer than 4096 bytes left out\n")
 
     def test_a_huge_exportignore(self):
         # 100,000 patterns that match nothing, one that leaves a file out, negations between.
