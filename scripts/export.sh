@@ -56,9 +56,9 @@ project=$(cd "$project" && pwd -P)
 # exportignore (in the project folder) takes gitignore patterns: "#" comments, blank lines, * ? [...]
 # and **, a trailing / for folders only, a leading (or inner) / anchors to the project folder,
 # ! takes a file back in, \ escapes. As in git, a file below a left-out folder cannot be taken
-# back in. awk matches (export.sh needs it already); each pattern becomes one extended regular
-# expression over the whole relative path, and runs of patterns with the same effect are tried as
-# one alternation, so a long exportignore costs little more than a short one.
+# back in. awk matches (export.sh needs it already; no Python or git where the export runs): each
+# pattern becomes one extended regular expression over the whole relative path, and blocks of
+# them are tried as one alternation first, so a path that no pattern names costs few matches.
 ignore_awk='
 # One character as a member of a bracket expression.
 function member(c) {
@@ -198,6 +198,7 @@ select_game_files() {
   )
   ignore_file=
   [[ ! -f $project/exportignore ]] || ignore_file=$project/exportignore
+  [[ -z $ignore_file || -r $ignore_file ]] || fail "cannot read $ignore_file"
   if ((${#entries[@]})); then
     # Bytes, as git matches them, whatever the locale.
     local numbers
