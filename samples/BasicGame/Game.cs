@@ -4,7 +4,8 @@ namespace BasicGame;
 
 /// <summary>
 /// Collect the yellow squares. Move with the arrow keys or WASD; the bar at the top fills with
-/// every square collected, and the border flashes and a chime sounds when you get one.
+/// every square collected, and the border flashes and a chime sounds when you get one. The
+/// instructions stand in a strip along the bottom that the player never enters.
 /// </summary>
 public sealed class MainGame : Game
 {
@@ -13,6 +14,9 @@ public sealed class MainGame : Game
     private const float Speed = 300f; // pixels per second
     private const float FlashSeconds = 0.25f;
     private const int CoinsPerBar = 10;
+    private const float FooterHeight = 28f;
+    private const float FooterTextSize = 16f;
+    private const string Instructions = "Arrow keys or WASD: move    Collect the yellow squares    Close the window to quit";
 
     // The engine clears every frame to this colour, so the game need not fill it again.
     private static readonly Color Background = new(18, 20, 26);
@@ -20,6 +24,8 @@ public sealed class MainGame : Game
     private static readonly Color CoinColor = new(255, 210, 60);
     private static readonly Color BarBack = new(60, 64, 80);
     private static readonly Color BarFill = new(120, 230, 120);
+    private static readonly Color FooterBack = new(30, 33, 42);
+    private static readonly Color FooterText = new(160, 166, 180);
 
     // Fixed coin places, in turn: the game plays the same every time.
     private static readonly (float X, float Y)[] CoinSpots =
@@ -63,7 +69,7 @@ public sealed class MainGame : Game
         float dx = Axis(Key.Left, Key.A, Key.Right, Key.D);
         float dy = Axis(Key.Up, Key.W, Key.Down, Key.S);
         playerX = Clamp(playerX + dx * step, 0f, Window.Width - PlayerSize);
-        playerY = Clamp(playerY + dy * step, 0f, Window.Height - PlayerSize);
+        playerY = Clamp(playerY + dy * step, 0f, Window.Height - FooterHeight - PlayerSize);
 
         var coin = CoinSpots[coinIndex % CoinSpots.Length];
         if (Overlaps(playerX, playerY, PlayerSize, coin.X, coin.Y, CoinSize))
@@ -93,6 +99,11 @@ public sealed class MainGame : Game
     {
         float width = Window.Width;
         float height = Window.Height;
+
+        // How to play, in a strip below the play area.
+        Graphics.FillRect(0, height - FooterHeight, width, FooterHeight, FooterBack);
+        float textY = height - FooterHeight + (FooterHeight - FooterTextSize) / 2f;
+        Graphics.DrawText(Instructions, 12, textY, FooterTextSize, FooterText);
 
         if (flashLeft > 0f)
         {

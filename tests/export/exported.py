@@ -56,6 +56,10 @@ def make_game(root):
     (game / ".git" / "HEAD").write_text("ref: refs/heads/main\n")
     (game / "obj").mkdir()
     (game / "obj" / "stale.txt").write_text("old\n")
+    # A tool of the developer's that exportignore leaves out, and exportignore itself.
+    (game / "tools").mkdir()
+    (game / "tools" / "gen.py").write_text("print('level one')\n")
+    (game / "exportignore").write_text("# tools for making the levels\n/tools/\n")
     return game, title
 
 

@@ -11,6 +11,7 @@ NuGet cache, as a machine with a .NET 8 SDK has them at hand.
 
 The methods run in the order of their names; each builds on the ones before."""
 
+import json
 import os
 import re
 import shutil
@@ -191,6 +192,11 @@ class Installed(unittest.TestCase):
             self.assertIn(entry, project)
         self.assertIn('<PackageReference Include="Vantorel" Version="1.0.0" />',
                       (self.game / "MyGame.csproj").read_text())
+        # VS Code's attach to the script host, where the game's code runs.
+        launch = json.loads((self.game / ".vscode" / "launch.json").read_text())
+        attach = [c for c in launch["configurations"] if c["type"] == "coreclr" and c["request"] == "attach"]
+        self.assertEqual(len(attach), 1, launch)
+        self.assertEqual(attach[0]["processId"], "${command:pickProcess}")
 
     def test_2_game_compiles_against_the_package_but_does_not_carry_it(self):
         bin_folder = self.game / "bin" / "Debug" / "net8.0"

@@ -103,6 +103,9 @@ class WindowsExport(unittest.TestCase):
         for name in ("BasicGame.dll", "Newtonsoft.Json.dll"):
             self.assertTrue((out / "game/bin/Debug/net8.0" / name).is_file(), name)
         self.assertEqual((out / "game/data/level.txt").read_text().strip(), DATA_TEXT)
+        # The game's exportignore leaves its tools out, and is not shipped itself.
+        self.assertFalse((out / "game/tools").exists())
+        self.assertFalse((out / "game/exportignore").exists())
         self.assertIn(b"\r\n", (out / "BasicGame.cmd").read_bytes())
         needles = [str(self.root), str(Path(__file__).resolve().parents[2]), str(Path.home()) + "/"]
         self.assertEqual(files_naming(out, needles), [])

@@ -193,8 +193,13 @@ internal sealed class GameLoadContext : AssemblyLoadContext
         if (MissingAssemblies.Add(name))
         {
             string version = assemblyName.Version is null ? string.Empty : " " + assemblyName.Version;
-            reportError($"Could not load {name}{version}, which the game needs: add <EnableDynamicLoading>true</EnableDynamicLoading> "
-                + "to the game's .csproj and run dotnet build, or restore its packages (dotnet restore).");
+            // A game made from the template already copies its packages (the package's props set
+            // EnableDynamicLoading): there the fix is a fresh restore and build, not a new property.
+            reportError(GamePackages.BuildCopiesPackages(gameAssemblyPath)
+                ? $"Could not load {name}{version}, which the game needs: it is missing from the game's build; "
+                    + "run dotnet restore and dotnet build in the game's folder."
+                : $"Could not load {name}{version}, which the game needs: add <EnableDynamicLoading>true</EnableDynamicLoading> "
+                    + "to the game's .csproj and run dotnet build, or restore its packages (dotnet restore).");
         }
 
         return null;

@@ -45,6 +45,41 @@ internal sealed class GamePackages
         return packages;
     }
 
+    /// <summary>
+    /// True when the game's build copies its packages beside it, so a missing one means a build that
+    /// is stale or was not restored: its .runtimeconfig.json is there (EnableDynamicLoading writes it
+    /// for a class library, and the Vantorel package sets it), or its obj/project.assets.json names
+    /// the Vantorel package.
+    /// </summary>
+    public static bool BuildCopiesPackages(string gameAssemblyPath)
+    {
+        string directory = Path.GetDirectoryName(gameAssemblyPath) ?? ".";
+        if (File.Exists(Path.Combine(directory, Path.GetFileNameWithoutExtension(gameAssemblyPath) + ".runtimeconfig.json")))
+        {
+            return true;
+        }
+
+        string? assetsPath = AssetsFilePath(directory);
+        using JsonDocument? assets = assetsPath is null ? null : TryParse(assetsPath);
+        if (assets is null
+            || !assets.RootElement.TryGetProperty("libraries", out JsonElement libraries)
+            || libraries.ValueKind != JsonValueKind.Object)
+        {
+            return false;
+        }
+
+        foreach (JsonProperty library in libraries.EnumerateObject())
+        {
+            if (library.Name.StartsWith("Vantorel/", StringComparison.OrdinalIgnoreCase)
+                && TryGetString(library.Value, "type", out string type) && type == "package")
+            {
+                return true;
+            }
+        }
+
+        return false;
+    }
+
     /// <summary>The package file of a managed assembly, by its simple name, or null.</summary>
     public string? FindAssembly(string name) => managed.TryGetValue(name, out Asset asset) ? Locate(asset) : null;
 
@@ -237,17 +272,26 @@ internal sealed class GamePackages
     }
 
     /// <summary>obj/project.assets.json of a game built to its project's bin/&lt;configuration&gt;/&lt;framework&gt;.</summary>
-    private void ReadAssetsFile(string directory)
+    /// <summary>obj/project.assets.json of the project whose bin/&lt;configuration&gt;/&lt;framework&gt; is <paramref name="directory"/>, or null.</summary>
+    private static string? AssetsFilePath(string directory)
     {
         string? configuration = Path.GetDirectoryName(directory);
         string? bin = configuration is null ? null : Path.GetDirectoryName(configuration);
         string? project = bin is null ? null : Path.GetDirectoryName(bin);
-        if (project is null || !string.Equals(Path.GetFileName(bin), "bin", StringComparison.OrdinalIgnoreCase))
+        return project is null || !string.Equals(Path.GetFileName(bin), "bin", StringComparison.OrdinalIgnoreCase)
+            ? null
+            : Path.Combine(project, "obj", "project.assets.json");
+    }
+
+    private void ReadAssetsFile(string directory)
+    {
+        string? path = AssetsFilePath(directory);
+        if (path is null)
         {
             return;
         }
 
-        using JsonDocument? assets = TryParse(Path.Combine(project, "obj", "project.assets.json"));
+        using JsonDocument? assets = TryParse(path);
         if (assets is not null
             && assets.RootElement.TryGetProperty("packageFolders", out JsonElement packageFolders)
             && packageFolders.ValueKind == JsonValueKind.Object)

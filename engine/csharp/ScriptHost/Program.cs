@@ -43,6 +43,24 @@ internal static class Program
         }
 
         bool reloadable = ReloadWatcher.IsEnabled();
+        bool waitForDebugger = DebuggerWait.IsRequested();
+        Stream? input = Console.OpenStandardInput();
+        if (waitForDebugger)
+        {
+            if (!WriteReady(writer, DebuggerWait.Announcement()))
+            {
+                return 0;
+            }
+
+            // The engine's lines that come meanwhile are kept for the session; the end of them
+            // (the engine gone) ends the wait, as it would end the session.
+            input = DebuggerWait.Wait(input);
+            if (input is null)
+            {
+                return 0;
+            }
+        }
+
         if (!GameLoader.TryLoad(args[0], args[1], reloadable, out Game? game, out GameLoadContext? context, out string error,
                 writer.WriteError, message => writer.Log(LogLevel.Warn, message)))
         {
@@ -55,19 +73,12 @@ internal static class Program
 
         standardOut.FlushPartialLine();
         standardError.FlushPartialLine();
-        // The answer to the engine's offer, if it made one: a base-level engine sees no new line.
-        if (writer.Level.AnswerLine is { } answer)
-        {
-            writer.WriteToken(System.Text.Encoding.ASCII.GetBytes(answer));
-        }
-
-        writer.WriteReady();
-        if (!writer.Flush())
+        if (!waitForDebugger && !WriteReady(writer, null))
         {
             return 0;
         }
 
-        var session = new HostSession(game!, new LineReader(Console.OpenStandardInput()), writer, standardOut, standardError);
+        var session = new HostSession(game!, new LineReader(input), writer, standardOut, standardError);
         if (reloadable)
         {
             // After READY: the watch costs the engine's first frame nothing.
@@ -82,5 +93,25 @@ internal static class Program
         context = null;
         session.Run();
         return 0;
+    }
+
+    /// <summary>
+    /// READY, after the answer to the engine's offer if it made one (a base-level engine sees no new
+    /// line) and an info line if given; false when the engine is gone.
+    /// </summary>
+    private static bool WriteReady(ProtocolWriter writer, string? info)
+    {
+        if (writer.Level.AnswerLine is { } answer)
+        {
+            writer.WriteToken(System.Text.Encoding.ASCII.GetBytes(answer));
+        }
+
+        if (info is not null)
+        {
+            writer.Log(LogLevel.Info, info);
+        }
+
+        writer.WriteReady();
+        return writer.Flush();
     }
 }

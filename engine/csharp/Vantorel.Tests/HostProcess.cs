@@ -56,6 +56,11 @@ internal sealed class HostProcess : IDisposable
 
     public int ExitCode => process.ExitCode;
 
+    /// <summary>The host's process id.</summary>
+    public int Id => process.Id;
+
+    public bool HasExited => process.HasExited;
+
     public static HostProcess Start(string workingFolder, params string[] arguments) =>
         StartWithEnvironment(null, workingFolder, arguments);
 
@@ -125,6 +130,23 @@ internal sealed class HostProcess : IDisposable
         if (!lines.TryTake(out string? line, ReadTimeout))
         {
             throw new TimeoutException($"No line from the script host within {ReadTimeout.TotalSeconds} s. Seen so far:\n{Transcript()}");
+        }
+
+        if (line is null)
+        {
+            throw new EndOfStreamException($"The script host closed its output. Seen so far:\n{Transcript()}");
+        }
+
+        seen.Add(line);
+        return line;
+    }
+
+    /// <summary>The next line if one comes within <paramref name="wait"/>, else null; fails the test if the output closed.</summary>
+    public string? LineWithin(TimeSpan wait)
+    {
+        if (!lines.TryTake(out string? line, wait))
+        {
+            return null;
         }
 
         if (line is null)

@@ -16,6 +16,23 @@ public sealed class PackageTests
     private const string Missing = "ERROR|Could not load Newtonsoft.Json 13.0.0.0, which the game needs: add <EnableDynamicLoading>true</EnableDynamicLoading> "
         + "to the game's .csproj and run dotnet build, or restore its packages (dotnet restore).";
 
+    private const string MissingFromBuild = "ERROR|Could not load Newtonsoft.Json 13.0.0.0, which the game needs: it is missing from the game's build; "
+        + "run dotnet restore and dotnet build in the game's folder.";
+
+    /// <summary>What the SDK writes beside a class library built with EnableDynamicLoading.</summary>
+    private const string RuntimeConfig = "{\n  \"runtimeOptions\": {\n    \"tfm\": \"net8.0\",\n    \"rollForward\": \"LatestMajor\",\n"
+        + "    \"framework\": { \"name\": \"Microsoft.NETCore.App\", \"version\": \"8.0.0\" }\n  }\n}\n";
+
+    /// <summary>Part of the assets file that restore writes for a game made from the template.</summary>
+    private const string TemplateAssets = "{ \"version\": 3, \"libraries\": { "
+        + "\"Newtonsoft.Json/13.0.4\": { \"type\": \"package\", \"path\": \"newtonsoft.json/13.0.4\" }, "
+        + "\"Vantorel/1.0.0\": { \"type\": \"package\", \"path\": \"vantorel/1.0.0\" } }, \"packageFolders\": { } }";
+
+    /// <summary>The same, for a game that reaches the game API as a project, as the samples do.</summary>
+    private const string ProjectAssets = "{ \"version\": 3, \"libraries\": { "
+        + "\"Newtonsoft.Json/13.0.4\": { \"type\": \"package\", \"path\": \"newtonsoft.json/13.0.4\" }, "
+        + "\"Vantorel/1.0.0\": { \"type\": \"project\", \"path\": \"../Vantorel/Vantorel.csproj\" } }, \"packageFolders\": { } }";
+
     private static List<string> Frame(int frame, bool withPackage)
     {
         var lines = new List<string> { "LOG|Info|hello from Vantorel.TestGames.Helper to PackageGame" };
@@ -90,11 +107,41 @@ public sealed class PackageTests
         Assert.Equal("", host.StandardError);
     }
 
-    [Fact]
-    public void AMissingPackageIsOneErrorLineWithTheFixAndTheGameGoesOn()
+    /// <summary>
+    /// Which builds get which fix: a plain class library is told to copy its packages; a build that
+    /// already copies them (EnableDynamicLoading in effect, or the Vantorel package, which sets it)
+    /// is told to restore and build again.
+    /// </summary>
+    public static TheoryData<string, string> MissingPackageBuilds() => new()
+    {
+        { "plain class library", Missing },
+        { "game API as a project", Missing },
+        { "runtimeconfig.json beside it", MissingFromBuild },
+        { "made from the template", MissingFromBuild },
+    };
+
+    [Theory]
+    [MemberData(nameof(MissingPackageBuilds))]
+    public void AMissingPackageIsOneErrorLineWithTheFixAndTheGameGoesOn(string build, string message)
     {
         using var temp = new TempFolder();
-        string game = CopyGame(Path.Combine(temp.Path, "game"));
+        string gameFolder = Path.Combine(temp.Path, "game", "bin", "Debug", "net8.0");
+        string game = CopyGame(gameFolder);
+        string obj = Path.Combine(temp.Path, "game", "obj");
+        Directory.CreateDirectory(obj);
+        switch (build)
+        {
+            case "runtimeconfig.json beside it":
+                File.WriteAllText(Path.Combine(gameFolder, "Vantorel.TestGames.Packages.runtimeconfig.json"), RuntimeConfig);
+                break;
+            case "made from the template":
+                File.WriteAllText(Path.Combine(obj, "project.assets.json"), TemplateAssets);
+                break;
+            case "game API as a project":
+                File.WriteAllText(Path.Combine(obj, "project.assets.json"), ProjectAssets);
+                break;
+        }
+
         string empty = Path.Combine(temp.Path, "empty");
         Directory.CreateDirectory(empty);
         var environment = new Dictionary<string, string?> { ["HOME"] = empty, ["NUGET_PACKAGES"] = empty };
@@ -104,7 +151,7 @@ public sealed class PackageTests
         host.ReadUntil("STARTED");
 
         List<string> first = Frame(1, false);
-        first.Insert(1, Missing);
+        first.Insert(1, message);
         Assert.Equal(first, host.Frame());
         // Not again, and not as an exception of the update on every frame.
         Assert.Equal(Frame(2, false), host.Frame());

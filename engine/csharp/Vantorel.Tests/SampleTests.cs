@@ -12,13 +12,14 @@ namespace Vantorel.Tests;
 public sealed class SampleTests
 {
     /// <summary>Starts a sample from its own project.json: the assembly and class the engine would pass.</summary>
-    private static HostProcess StartSample(string name, string? workingFolder = null)
+    private static HostProcess StartSample(string name, string? workingFolder = null, string? protocolOffer = null)
     {
         string folder = Path.Combine(TestPaths.SamplesFolder, name);
         byte[] project = File.ReadAllBytes(Path.Combine(folder, "project.json"));
         Assert.True(ProjectFile.TryGetString(project, "mainAssembly", out string assembly));
         Assert.True(ProjectFile.TryGetString(project, "mainClass", out string mainClass));
-        return HostProcess.Start(workingFolder ?? folder, Path.Combine(folder, assembly), mainClass);
+        var environment = new Dictionary<string, string?> { ["VANTOREL_PROTOCOL"] = protocolOffer };
+        return HostProcess.StartWithEnvironment(environment, workingFolder ?? folder, Path.Combine(folder, assembly), mainClass);
     }
 
     private static float[] Fields(string rect) =>
@@ -34,6 +35,34 @@ public sealed class SampleTests
         Assert.True(File.Exists(Path.Combine(bin, name + ".dll")));
         Assert.True(File.Exists(Path.Combine(bin, name + ".runtimeconfig.json")));
         Assert.False(File.Exists(Path.Combine(bin, "Vantorel.dll")));
+    }
+
+    [Fact]
+    public void BasicGameWritesHowToPlayInAStripThePlayerNeverEnters()
+    {
+        using HostProcess host = StartSample("BasicGame", protocolOffer: "2:text");
+        host.ReadUntil("READY");
+        host.Send("START");
+        host.ReadUntil("STARTED");
+
+        // Down held long enough to cross the window many times (each frame's step is capped).
+        List<string> frame = host.Frame("0.1", "40");
+        for (int i = 0; i < 30; i++)
+        {
+            frame = host.Frame("0.1", "40");
+        }
+
+        string text = Assert.Single(frame, line => line.StartsWith("TEXT|", StringComparison.Ordinal));
+        string[] fields = text.Split('|', 9);
+        Assert.StartsWith("Arrow keys or WASD: move", fields[8]);
+        float textTop = float.Parse(fields[2], CultureInfo.InvariantCulture);
+        float textSize = float.Parse(fields[3], CultureInfo.InvariantCulture);
+        Assert.True(textTop + textSize <= 600f, text);
+
+        float[] player = Fields(frame.Last(line => line.StartsWith("RECT|", StringComparison.Ordinal)));
+        Assert.Equal((40f, 40f), (player[2], player[3]));
+        Assert.True(player[1] + player[3] <= textTop, $"the player's bottom {player[1] + player[3]} reaches the text at {textTop}");
+        Assert.True(player[1] + player[3] >= textTop - 12f, $"the player stopped at {player[1]}, far above the strip");
     }
 
     [Fact]
