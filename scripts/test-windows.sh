@@ -57,6 +57,14 @@ run_step "Win32 backend tests" 180 wine "$build/bin/vantorel_win32_tests.exe" --
 # the others, one at a time.
 modules=(test_wine_run test_wine_startup test_wine_text test_wine_groups test_wine_dist test_wine_sound)
 alone=(test_wine_frames test_wine_window test_wine_level2 test_wine_images test_wine_glyphs test_wine_export)
+# A module in neither list would never run: that is a failure, not a skip.
+for file in "$root"/tests/win32/test_wine_*.py; do
+  module=$(basename "$file" .py)
+  if [[ " ${modules[*]} ${alone[*]} " != *" $module "* ]]; then
+    echo "test-windows.sh: $module is in tests/win32 but in neither list above; add it to modules or alone" >&2
+    failed=1
+  fi
+done
 logs=$(mktemp -d)
 cd "$root/tests/win32"
 run_modules() {
