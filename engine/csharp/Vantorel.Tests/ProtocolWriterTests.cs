@@ -394,6 +394,7 @@ public sealed class ProtocolWriterTests
         var stream = new MemoryStream();
         var writer = new ProtocolWriter(stream, initialCapacity: 256);
         using var stop = new System.Threading.ManualResetEventSlim();
+        using var sending = new System.Threading.ManualResetEventSlim();
         int sends = 0;
         var watch = new System.Threading.Thread(() =>
         {
@@ -401,9 +402,12 @@ public sealed class ProtocolWriterTests
             {
                 writer.SendLogsNow();
                 sends++;
+                sending.Set();
             }
         });
         watch.Start();
+        // On a busy machine the thread may start late: the frame begins once it sends.
+        Assert.True(sending.Wait(TimeSpan.FromSeconds(30)));
         for (int i = 0; i < 20000; i++)
         {
             writer.FillRect(i, 0, 1, 1, Color.White);
