@@ -45,7 +45,7 @@ internal static class FrameLine
         {
             int comma = codes.IndexOf((byte)',');
             ReadOnlySpan<byte> code = comma < 0 ? codes : codes[..comma];
-            if (!TryParseKeyCode(code, out int value))
+            if (!TryParseByte(code, out int value))
             {
                 error = $"FRAME line with a key code that is not a number from 0 to 255: '{Show(code)}' in '{Show(line)}'";
                 return false;
@@ -83,7 +83,8 @@ internal static class FrameLine
             : Encoding.UTF8.GetString(bytes[..Limit]) + "...";
     }
 
-    private static bool TryParseKeyCode(ReadOnlySpan<byte> text, out int value)
+    /// <summary>One to three decimal digits worth at most 255; nothing else (no sign, no blank). Key codes and the KEYS line's counts.</summary>
+    internal static bool TryParseByte(ReadOnlySpan<byte> text, out int value)
     {
         value = 0;
         if (text.IsEmpty || text.Length > 3)

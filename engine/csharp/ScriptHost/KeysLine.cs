@@ -90,7 +90,7 @@ internal static class KeysLine
             }
 
             ReadOnlySpan<byte> text = last ? entry : entry[..colon];
-            if (!TryParseByte(text, out values[field]))
+            if (!FrameLine.TryParseByte(text, out values[field]))
             {
                 why = $"a {FieldNames[field]} that is not a number from 0 to 255";
                 return false;
@@ -101,27 +101,5 @@ internal static class KeysLine
 
         (code, presses, repeats) = (values[0], (byte)values[1], (byte)values[2]);
         return true;
-    }
-
-    /// <summary>One to three decimal digits worth at most 255; nothing else (no sign, no blank).</summary>
-    private static bool TryParseByte(ReadOnlySpan<byte> text, out int value)
-    {
-        value = 0;
-        if (text.IsEmpty || text.Length > 3)
-        {
-            return false;
-        }
-
-        foreach (byte digit in text)
-        {
-            if (digit < (byte)'0' || digit > (byte)'9')
-            {
-                return false;
-            }
-
-            value = value * 10 + (digit - '0');
-        }
-
-        return value <= 255;
     }
 }
