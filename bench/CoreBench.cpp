@@ -2,10 +2,10 @@
 // receive buffer, the key list and the FRAME line; and the opaque fills of a
 // frame into memory (the clear and the reference scene's 10,000 rectangles);
 // the sprite scene's 10,000 sheet cells through the portable blitter.
-#include "bench/frames/Scene.h"
-#include "platform/Keyboard.h"
-#include "platform/SpriteBlit.h"
-#include "platform/WideFill.h"
+#include "bench/frames/BenchScene.h"
+#include "input/Keyboard.h"
+#include "render/raster/SpriteBlit.h"
+#include "render/raster/WideFill.h"
 #include "scripting/LineFramer.h"
 #include "scripting/Protocol.h"
 #include "scripting/RectLine.h"

@@ -23,7 +23,7 @@ if ! awk '
     rest = $0; sub(/^[^:]*:/, "", rest)
     known[folder] = 1
     n = split(rest, entries, /[ \t]+/)
-    for (i = 1; i <= n; i++) if (entries[i] != "") allowed[folder, entries[i]] = 1
+    for (i = 1; i <= n; i++) if (entries[i] != "") { allowed[folder, entries[i]] = 1; order[++arrows] = folder SUBSEP entries[i] }
     next
   }
   FNR == 1 {
@@ -35,12 +35,24 @@ if ! awk '
     header = $0; sub(/^[^"]*"/, "", header); sub(/".*/, "", header)
     to = header; sub(/\/[^\/]*$/, "", to)
     if (to == header) to = "."
-    if (to == from || allowed[from, header] || allowed[from, to]) next
+    if (to == from) next
+    if (allowed[from, header]) { used[from, header] = 1; next }
+    if (allowed[from, to]) { used[from, to] = 1; next }
     why = (from in known) ? "" : " (" from " is not in scripts/layers.txt)"
     printf "%s:%d: %s may not include %s%s\n", FILENAME, FNR, from, header, why
     bad = 1
   }
-  END { exit bad }
+  END {
+    # An arrow no include takes is a dependency the table claims but the code
+    # does not have: the table would stop telling the architecture.
+    for (i = 1; i <= arrows; i++) {
+      if (order[i] in used) continue
+      split(order[i], pair, SUBSEP)
+      printf "scripts/layers.txt: %s: %s is allowed but nothing there includes it\n", pair[1], pair[2]
+      bad = 1
+    }
+    exit bad
+  }
 ' scripts/layers.txt "${native[@]}"; then
   echo "include directions: the lines above break scripts/layers.txt" >&2
   failed=1

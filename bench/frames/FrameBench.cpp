@@ -40,12 +40,12 @@
 //       peer found through DOTNET_ROOT (main class Bench, no rectangles), and
 //       a blocking pipe ping-pong between two processes: "engine_median_us
 //       <value> pipe_median_us <value>".
-#include "bench/frames/Scene.h"
+#include "bench/frames/BenchScene.h"
 #include "image/ImageStore.h"
 #include "platform/Renderer.h"
-#include "platform/WideFill.h"
 #include "platform/Window.h"
-#include "platform/sdl/PixelBlend.h"
+#include "render/raster/RowBlend.h"
+#include "render/raster/WideFill.h"
 #include "scripting/LineFramer.h"
 #include "scripting/Protocol.h"
 #include "scripting/ScriptHostProcess.h"
@@ -256,11 +256,11 @@ int Fill(int count, int rounds)
             surface->pitch, static_cast<std::size_t>(rect.h), static_cast<std::size_t>(rect.w), pixel);
     });
     time("blend", [&](const SDL_Rect& rect, Uint32 pixel) {
-        const auto source = Vantorel::Sdl::MakeBlendSource(pixel, 128);
+        const auto source = Vantorel::Raster::MakeBlendSource(pixel, 128);
         auto* row = static_cast<std::uint8_t*>(surface->pixels) + rect.y * surface->pitch;
         for (int y = 0; y < rect.h; ++y, row += surface->pitch)
-            Vantorel::Sdl::BlendRow(reinterpret_cast<std::uint32_t*>(row) + rect.x,
-                                    static_cast<std::size_t>(rect.w), source);
+            Vantorel::Raster::BlendRow(reinterpret_cast<std::uint32_t*>(row) + rect.x,
+                                       static_cast<std::size_t>(rect.w), source);
     });
     time("sdl_fillrect", [&](const SDL_Rect& rect, Uint32 pixel) { SDL_FillRect(surface, &rect, pixel); });
 #ifdef VANTOREL_BENCH_PIXMAN
@@ -369,8 +369,8 @@ int Sprites(int count, double seconds, const char* folder)
         for (const auto& sprite : scene)
             renderer.DrawSprite(sheet, {static_cast<float>(sprite.cell % 8 * 32),
                                         static_cast<float>(sprite.cell / 8 * 32), 32, 32,
-                                        static_cast<float>(sprite.x) + shift, static_cast<float>(sprite.y) + shift,
-                                        32, 32, white});
+                                        static_cast<float>(sprite.x) + shift,
+                                        static_cast<float>(sprite.y) + shift, 32, 32, white});
         renderer.Present();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ++frames;

@@ -2,7 +2,7 @@
 // IMAGE, IMAGE_FREE and SPRITE parsers and through HandleLine with images
 // agreed, and every sprite kept is drawn by the blitter into a small buffer,
 // so the arithmetic of any floats a host can send is exercised.
-#include "platform/SpriteBlit.h"
+#include "render/raster/SpriteBlit.h"
 #include "scripting/ImageLines.h"
 #include "scripting/Protocol.h"
 
@@ -72,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (parsed->id == 0 || parsed->id > 2147483647u)
                 __builtin_trap();
         }
-        if (const auto load = Vantorel::ParseImageLine(line); load && (load->id == 0 || load->id > 2147483647u))
+        if (const auto load = Vantorel::ParseImageLine(line);
+            load && (load->id == 0 || load->id > 2147483647u))
             __builtin_trap();
         if (const auto id = Vantorel::ParseImageFreeLine(line); id && (*id == 0 || *id > 2147483647u))
             __builtin_trap();
@@ -94,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (command.image != image || !(s.w > 0 && s.h > 0 && s.sw > 0 && s.sh > 0) || s.tint.a == 0)
             __builtin_trap();
         target.order = (s.tint.r & 1) != 0 ? Vantorel::SpriteBlit::ChannelOrder::Xbgr
-                                            : Vantorel::SpriteBlit::ChannelOrder::Xrgb;
+                                           : Vantorel::SpriteBlit::ChannelOrder::Xrgb;
         Vantorel::SpriteBlit::Draw(target, *command.image, s, columns);
     }
     return 0;

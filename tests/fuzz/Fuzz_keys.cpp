@@ -1,7 +1,7 @@
 // The key table against a model of it: the input is a run of events (down,
 // up, auto-repeat, focus lost, a frame), and at each frame the FRAME keys and
 // the key counts must be the model's, within the KEYS line's bound.
-#include "platform/Keyboard.h"
+#include "input/Keyboard.h"
 
 #include <array>
 #include <cstddef>

@@ -63,7 +63,7 @@
 // descriptor list and no way to shrink the input pipe.
 #include "tests/peers/PeerSystem.h"
 
-#include "bench/frames/Scene.h"
+#include "bench/frames/BenchScene.h"
 
 #include <algorithm>
 #include <chrono>

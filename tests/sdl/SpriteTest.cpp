@@ -4,9 +4,9 @@
 // rectangles and text; a sheet cell at fractional places and scales shows
 // only its own pixels.
 #include "image/ImageStore.h"
-#include "platform/Drawing.h"
 #include "platform/Renderer.h"
 #include "platform/Window.h"
+#include "render/DrawList.h"
 
 #include "tests/unit/PngFile.h"
 #include "tests/unit/SpriteCells.h"

@@ -1,12 +1,13 @@
 // Text on the SDL renderer, read back from the window's surface under the X
 // display of the test command: where the pixels go, how they blend, what is
 // clipped, what draws nothing, and the font that is loaded (or not).
-#include "platform/Text.h"
-#include "platform/BuiltinFont.h"
-#include "platform/Drawing.h"
 #include "platform/Renderer.h"
 #include "platform/Window.h"
-#include "platform/sdl/Font.h"
+#include "platform/freetype/Font.h"
+#include "render/DrawList.h"
+#include "render/PixelMath.h"
+#include "text/BuiltinFont.h"
+#include "text/TextLayout.h"
 
 #include <SDL.h>
 
@@ -407,18 +408,18 @@ TEST_F(SdlText, LongestLineAtLargestSize)
 TEST(SdlTextFont, GlyphCacheStaysInItsBudget)
 {
     std::string error;
-    auto font = Sdl::TextFont::Load(kDejaVu, 0, error);
+    auto font = FreeType::TextFont::Load(kDejaVu, 0, error);
     ASSERT_TRUE(font) << error;
     std::size_t most = 0;
     for (char32_t codepoint = 'A'; codepoint < 'A' + 60; ++codepoint) {
         for (const float size : {1024.0f, 1000.0f, 700.5f}) {
-            const Sdl::GlyphImage glyph = font->Glyph(codepoint, size);
+            const FreeType::GlyphImage glyph = font->Glyph(codepoint, size);
             EXPECT_LE(glyph.height, static_cast<int>(size) * 2);
             most = std::max(most, font->CachedBytes());
         }
     }
-    EXPECT_LE(most, Sdl::TextFont::kCacheBudget);
-    EXPECT_GT(most, Sdl::TextFont::kCacheBudget / 2) << "the glyphs should have filled most of it";
+    EXPECT_LE(most, FreeType::TextFont::kCacheBudget);
+    EXPECT_GT(most, FreeType::TextFont::kCacheBudget / 2) << "the glyphs should have filled most of it";
 }
 
 // A path that is not a loadable font: one error line that names it, and null.
@@ -455,7 +456,7 @@ TEST(SdlTextFont, UnloadableFontsGiveOneErrorLine)
     };
     for (const auto& item : cases) {
         StderrCapture capture;
-        const auto font = Sdl::LoadTextFont(item.path.c_str());
+        const auto font = FreeType::LoadTextFont(item.path.c_str());
         const std::string output = capture.Text();
         EXPECT_EQ(font, nullptr) << item.path;
         const std::string start =
@@ -470,8 +471,8 @@ TEST(SdlTextFont, UnloadableFontsGiveOneErrorLine)
     rmdir(folder);
 
     StderrCapture capture;
-    EXPECT_NE(Sdl::LoadTextFont(kDejaVu), nullptr);
-    EXPECT_NE(Sdl::LoadTextFont(""), nullptr) << "an empty variable is no choice";
+    EXPECT_NE(FreeType::LoadTextFont(kDejaVu), nullptr);
+    EXPECT_NE(FreeType::LoadTextFont(""), nullptr) << "an empty variable is no choice";
     EXPECT_EQ(capture.Text(), "");
 }
 

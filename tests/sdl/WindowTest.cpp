@@ -1,12 +1,13 @@
 // The SDL window and renderer as a game sees them, on the X display of the
 // test command: fills with opacity on screen, and the mouse, wheel, typed
-// text and resizes that xdotool makes, as Pointer.h and the window report
+// text and resizes that xdotool makes, as input/Mouse.h and the window report
 // them. Moves the pointer and takes the keyboard focus: runs alone.
 #include "platform/Window.h"
-#include "platform/Drawing.h"
-#include "platform/Keyboard.h"
-#include "platform/Pointer.h"
+#include "input/Keyboard.h"
+#include "input/Mouse.h"
 #include "platform/Renderer.h"
+#include "render/DrawList.h"
+#include "render/PixelMath.h"
 #include "tests/sdl/X11Helpers.h"
 
 #include <SDL.h>
@@ -83,7 +84,7 @@ class SdlWindow : public testing::Test {
         Shell("xdotool windowmove --sync " + id + " " + std::to_string(kLeft) + " " + std::to_string(kTop));
         Shell("xdotool windowfocus --sync " + id);
         Pump(200ms);
-        TakeFrameInput();
+        TakeMouseInput();
         TakeFrameKeys();
     }
 
@@ -100,13 +101,13 @@ class SdlWindow : public testing::Test {
     }
 
     // Pumps and takes a frame's input until done says so (at most 5 s).
-    FrameInput PumpUntil(const std::function<bool(const FrameInput&)>& done)
+    MouseInput PumpUntil(const std::function<bool(const MouseInput&)>& done)
     {
         const auto end = std::chrono::steady_clock::now() + 5s;
-        FrameInput input;
+        MouseInput input;
         do {
             window.PumpMessages();
-            input = TakeFrameInput();
+            input = TakeMouseInput();
             if (done(input))
                 return input;
             std::this_thread::sleep_for(5ms);
@@ -118,12 +119,12 @@ class SdlWindow : public testing::Test {
 
     // Runs an xdotool command, lets the X server deliver what it made, then
     // takes all of it in one pump: one frame's input.
-    FrameInput OneFrameAfter(const std::string& arguments)
+    MouseInput OneFrameAfter(const std::string& arguments)
     {
         Shell("xdotool " + arguments);
         std::this_thread::sleep_for(150ms);
         window.PumpMessages();
-        return TakeFrameInput();
+        return TakeMouseInput();
     }
 
     Shot Screenshot()
@@ -281,7 +282,7 @@ TEST_F(SdlWindow, PointerPositionIsInClientPixels)
         SCOPED_TRACE(std::to_string(point.x) + "," + std::to_string(point.y));
         Shell("xdotool mousemove --window " + id + " " + std::to_string(point.x) + " " +
               std::to_string(point.y));
-        const FrameInput input = PumpUntil([&](const FrameInput& frame) {
+        const MouseInput input = PumpUntil([&](const MouseInput& frame) {
             return frame.mouseX == static_cast<float>(point.x) && frame.mouseY == static_cast<float>(point.y);
         });
         EXPECT_EQ(input.buttons, 0u);
@@ -291,7 +292,7 @@ TEST_F(SdlWindow, PointerPositionIsInClientPixels)
 TEST_F(SdlWindow, ClicksShorterThanAFrameShowOnceWithTheirButton)
 {
     Shell("xdotool mousemove --window " + id + " 50 40");
-    PumpUntil([](const FrameInput& frame) { return frame.mouseX == 50.0f; });
+    PumpUntil([](const MouseInput& frame) { return frame.mouseX == 50.0f; });
     const struct {
         const char* click;
         unsigned buttons;
@@ -306,28 +307,28 @@ TEST_F(SdlWindow, ClicksShorterThanAFrameShowOnceWithTheirButton)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.click);
-        const FrameInput frame = OneFrameAfter(c.click);
+        const MouseInput frame = OneFrameAfter(c.click);
         EXPECT_EQ(frame.buttons, c.buttons);
         EXPECT_EQ(frame.mouseX, 50.0f);
         EXPECT_EQ(frame.mouseY, 40.0f);
         EXPECT_EQ(frame.wheel, 0);
         window.PumpMessages();
-        EXPECT_EQ(TakeFrameInput().buttons, 0u) << "the next frame";
+        EXPECT_EQ(TakeMouseInput().buttons, 0u) << "the next frame";
     }
 }
 
 TEST_F(SdlWindow, HeldButtonFollowsThePointerOutsideTheWindow)
 {
     Shell("xdotool mousemove --window " + id + " 10 10 mousedown 1");
-    EXPECT_EQ(PumpUntil([](const FrameInput& frame) { return frame.buttons == 1; }).buttons, 1u);
+    EXPECT_EQ(PumpUntil([](const MouseInput& frame) { return frame.buttons == 1; }).buttons, 1u);
     // Dragged to the screen's corner, above and left of the window.
     Shell("xdotool mousemove 5 7");
-    const FrameInput outside = PumpUntil([](const FrameInput& frame) { return frame.mouseX < 0.0f; });
+    const MouseInput outside = PumpUntil([](const MouseInput& frame) { return frame.mouseX < 0.0f; });
     EXPECT_EQ(outside.mouseX, static_cast<float>(5 - kLeft));
     EXPECT_EQ(outside.mouseY, static_cast<float>(7 - kTop));
     EXPECT_EQ(outside.buttons, 1u) << "still held";
     Shell("xdotool mouseup 1");
-    EXPECT_EQ(PumpUntil([](const FrameInput& frame) { return frame.buttons == 0; }).buttons, 0u);
+    EXPECT_EQ(PumpUntil([](const MouseInput& frame) { return frame.buttons == 0; }).buttons, 0u);
 }
 
 TEST_F(SdlWindow, LosingTheFocusReleasesHeldButtons)
@@ -339,11 +340,11 @@ TEST_F(SdlWindow, LosingTheFocusReleasesHeldButtons)
     Pump(100ms);
     Shell("xdotool windowfocus --sync " + id);
     Shell("xdotool mousemove --window " + id + " 30 30 mousedown 1");
-    ASSERT_EQ(PumpUntil([](const FrameInput& frame) { return frame.buttons == 1; }).buttons, 1u);
+    ASSERT_EQ(PumpUntil([](const MouseInput& frame) { return frame.buttons == 1; }).buttons, 1u);
     window.PumpMessages();
-    ASSERT_EQ(TakeFrameInput().buttons, 1u) << "held";
+    ASSERT_EQ(TakeMouseInput().buttons, 1u) << "held";
     Shell("xdotool windowfocus --sync " + otherId);
-    EXPECT_EQ(PumpUntil([](const FrameInput& frame) { return frame.buttons == 0; }).buttons, 0u);
+    EXPECT_EQ(PumpUntil([](const MouseInput& frame) { return frame.buttons == 0; }).buttons, 0u);
     Shell("xdotool mouseup 1");
     SDL_DestroyWindow(other);
 }
@@ -351,7 +352,7 @@ TEST_F(SdlWindow, LosingTheFocusReleasesHeldButtons)
 TEST_F(SdlWindow, WheelNotchesArePositiveAwayFromTheUser)
 {
     Shell("xdotool mousemove --window " + id + " 60 60");
-    PumpUntil([](const FrameInput& frame) { return frame.mouseX == 60.0f; });
+    PumpUntil([](const MouseInput& frame) { return frame.mouseX == 60.0f; });
     const struct {
         const char* clicks;
         std::int32_t wheel;
@@ -365,11 +366,11 @@ TEST_F(SdlWindow, WheelNotchesArePositiveAwayFromTheUser)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.clicks);
-        const FrameInput frame = OneFrameAfter(c.clicks);
+        const MouseInput frame = OneFrameAfter(c.clicks);
         EXPECT_EQ(frame.wheel, c.wheel);
         EXPECT_EQ(frame.buttons, 0u) << "the wheel is no button";
         window.PumpMessages();
-        EXPECT_EQ(TakeFrameInput().wheel, 0) << "the next frame";
+        EXPECT_EQ(TakeMouseInput().wheel, 0) << "the next frame";
     }
 }
 
@@ -381,7 +382,7 @@ TEST_F(SdlWindow, TypedTextArrivesWholeAndKeysStillWork)
     Pump(100ms);
     std::string text;
     Shell("xdotool type --delay 20 'h\xC3\xA9llo|'");
-    PumpUntil([&](const FrameInput& frame) {
+    PumpUntil([&](const MouseInput& frame) {
         text += frame.text;
         return text.find('|') != std::string::npos;
     });
@@ -391,13 +392,13 @@ TEST_F(SdlWindow, TypedTextArrivesWholeAndKeysStillWork)
     std::string keys;
     text.clear();
     Shell("xdotool key --delay 20 Return Tab BackSpace Escape Delete a");
-    PumpUntil([&](const FrameInput& frame) {
+    PumpUntil([&](const MouseInput& frame) {
         keys += TakeFrameKeys() + ";";
         text += frame.text;
         return !text.empty();
     });
     Pump(100ms);
-    text += TakeFrameInput().text;
+    text += TakeMouseInput().text;
     EXPECT_EQ(text, "a");
     EXPECT_NE(keys.find("65"), std::string::npos) << keys;
 }

@@ -35,8 +35,8 @@ HandledLine Handle(std::string_view line)
 
 bool SameCommand(const RectCommand& a, const RectCommand& b)
 {
-    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height &&
-           a.color.r == b.color.r && a.color.g == b.color.g && a.color.b == b.color.b;
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height && a.color.r == b.color.r &&
+           a.color.g == b.color.g && a.color.b == b.color.b;
 }
 
 } // namespace
@@ -76,10 +76,10 @@ TEST(HandleLine, LogErrorAndOtherLines)
         {"LOG|Error|boom", "", "[Error] boom\n"},
         {"LOG|Info|a|b", "[Info] a|b\n", ""},
         {"LOG||x", "[Info] x\n", ""},
-        {"LOG|warn|x", "[Info] x\n", ""},           // level is case-sensitive
+        {"LOG|warn|x", "[Info] x\n", ""}, // level is case-sensitive
         {"LOG|Debug|x", "[Info] x\n", ""},
         {"LOG|Warn|", "[Warn] \n", ""},
-        {"LOG|Warn", "", ""},                        // no second bar: dropped
+        {"LOG|Warn", "", ""}, // no second bar: dropped
         {"LOG|", "", ""},
         {"ERROR|bad thing", "", "[Error] bad thing\n"},
         {"ERROR|", "", "[Error] \n"},
@@ -90,9 +90,10 @@ TEST(HandleLine, LogErrorAndOtherLines)
         {"ready", "[Info] [ScriptHost] ready\n", ""},
         {" END_FRAME", "[Info] [ScriptHost]  END_FRAME\n", ""},
         {"hello", "[Info] [ScriptHost] hello\n", ""},
-        {"Unhandled exception. System.Exception: x", "[Info] [ScriptHost] Unhandled exception. System.Exception: x\n", ""},
+        {"Unhandled exception. System.Exception: x",
+         "[Info] [ScriptHost] Unhandled exception. System.Exception: x\n", ""},
         {"", "", ""},
-        {"\r", "[Info] [ScriptHost] \r\n", ""},   // a lone CR left in a line is just text here
+        {"\r", "[Info] [ScriptHost] \r\n", ""}, // a lone CR left in a line is just text here
     };
     for (const auto& c : cases) {
         const auto handled = Handle(c.line);
@@ -112,11 +113,15 @@ TEST(HandleLine, RectLinesAppendCommands)
 {
     const RectCase cases[] = {
         {"RECT|10|20|30|40|255|0|0", {10, 20, 30, 40, {255, 0, 0}}},
-        {"RECT|10|20|30|40|255|0|0|", {10, 20, 30, 40, {255, 0, 0}}},     // trailing bar
+        {"RECT|10|20|30|40|255|0|0|", {10, 20, 30, 40, {255, 0, 0}}}, // trailing bar
         {"RECT|1.5|2.25|3|4|300|-1|256", {1.5f, 2.25f, 3, 4, {44, 255, 0}}},
         {"RECT|12.5px| 5|-3.5e1|0x10|5.9|+7|  -2", {12.5f, 5, -35, 16, {5, 7, 254}}},
-        {"RECT|inf|-INFINITY|1e-3|0x1p-2|0|0|0", {std::numeric_limits<float>::infinity(),
-                                                   -std::numeric_limits<float>::infinity(), 0.001f, 0.25f, {0, 0, 0}}},
+        {"RECT|inf|-INFINITY|1e-3|0x1p-2|0|0|0",
+         {std::numeric_limits<float>::infinity(),
+          -std::numeric_limits<float>::infinity(),
+          0.001f,
+          0.25f,
+          {0, 0, 0}}},
         {"RECT|0x|.5|5.|1E+2|2147483647|-2147483648|0", {0, 0.5f, 5, 100, {255, 0, 0}}},
         {"RECT|\t\n\v\f\r 9|0|0|0|0|0|0", {9, 0, 0, 0, {0, 0, 0}}},
         {std::string("RECT|1\0junk|2|3|4|5|6|7", 23), {1, 2, 3, 4, {5, 6, 7}}},
@@ -138,25 +143,25 @@ TEST(HandleLine, RectLinesAppendCommands)
 TEST(HandleLine, MalformedRectLinesAreDroppedSilently)
 {
     const std::string cases[] = {
-        "RECT|10|20|30|40|255|0",            // seven parts
-        "RECT|10|20|30|40|255|0|0|9",        // nine parts
-        "RECT|10|20|30|40|255|0|0||",        // trailing empty part makes nine
+        "RECT|10|20|30|40|255|0",     // seven parts
+        "RECT|10|20|30|40|255|0|0|9", // nine parts
+        "RECT|10|20|30|40|255|0|0||", // trailing empty part makes nine
         "RECT|",
         "RECT|||||||",
-        "RECT|x|20|30|40|255|0|0",           // no number at the start
+        "RECT|x|20|30|40|255|0|0", // no number at the start
         "RECT|10|20|30|40|red|0|0",
         "RECT|10|20|30|40| |0|0",
-        "RECT|1e39|20|30|40|0|0|0",          // beyond float range
+        "RECT|1e39|20|30|40|0|0|0", // beyond float range
         "RECT|10|-1e39|30|40|0|0|0",
-        "RECT|10|20|1e-50|40|0|0|0",         // too small for a float
-        "RECT|10|20|30|40|2147483648|0|0",   // beyond 32-bit integer range
+        "RECT|10|20|1e-50|40|0|0|0",       // too small for a float
+        "RECT|10|20|30|40|2147483648|0|0", // beyond 32-bit integer range
         "RECT|10|20|30|40|0|-2147483649|0",
         "RECT|10|20|30|40|0|0|99999999999999999999",
         "RECT|+-5|20|30|40|0|0|0",
         "RECT|10|20|30|40|0|0|+-5",
         "RECT|10|20|30|40|0|0|+",
         "RECT|--1|20|30|40|0|0|0",
-        std::string("RECT|\0 1|2|3|4|5|6|7", 20),   // the field ends, for a C string, before any digit
+        std::string("RECT|\0 1|2|3|4|5|6|7", 20), // the field ends, for a C string, before any digit
         "RECT" + std::string(10000, '|'),
     };
     for (const auto& line : cases) {
@@ -255,7 +260,7 @@ struct CommaDecimal : std::numpunct<char> {
 };
 
 class ForeignLocale {
-public:
+  public:
     ForeignLocale() : previous(std::locale::global(std::locale(std::locale::classic(), new CommaDecimal)))
     {
         for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"}) {
@@ -272,7 +277,7 @@ public:
     }
     bool cLocaleSet = false;
 
-private:
+  private:
     std::locale previous;
 };
 
@@ -302,7 +307,9 @@ TEST(ParseNumbers, AgreesWithStrtofOnManyDecimals)
 {
     // Short decimals take a quick path; every rounding must match the C library's.
     std::uint32_t state = 12345;
-    const auto next = [&] { return state = static_cast<std::uint32_t>(std::uint64_t{state} * 16807 % 2147483647); };
+    const auto next = [&] {
+        return state = static_cast<std::uint32_t>(std::uint64_t{state} * 16807 % 2147483647);
+    };
     for (int i = 0; i < 200000; ++i) {
         const int digits = 1 + static_cast<int>(next() % 9);
         std::string text;
@@ -326,14 +333,23 @@ TEST(ParseRectLine, QuickPathAgreesWithFieldByFieldConversion)
     // digits, a sign, an exponent, a trailing bar, stray text): the quick path
     // and the general one must read each the same way.
     std::uint32_t state = 777;
-    const auto next = [&] { return state = static_cast<std::uint32_t>(std::uint64_t{state} * 16807 % 2147483647); };
+    const auto next = [&] {
+        return state = static_cast<std::uint32_t>(std::uint64_t{state} * 16807 % 2147483647);
+    };
     const auto number = [&](bool integer) {
         std::string text;
         switch (next() % 10) {
-        case 0: text = "-"; break;
-        case 1: text = "+"; break;
-        case 2: text = " "; break;
-        default: break;
+        case 0:
+            text = "-";
+            break;
+        case 1:
+            text = "+";
+            break;
+        case 2:
+            text = " ";
+            break;
+        default:
+            break;
         }
         const int digits = 1 + static_cast<int>(next() % (integer ? 11 : 9));
         for (int d = 0; d < digits; ++d)
@@ -341,10 +357,17 @@ TEST(ParseRectLine, QuickPathAgreesWithFieldByFieldConversion)
         if (!integer && next() % 3 == 0)
             text.insert(text.size() - next() % static_cast<std::uint32_t>(digits), ".");
         switch (next() % 12) {
-        case 0: text += "e2"; break;
-        case 1: text += "px"; break;
-        case 2: text += "."; break;
-        default: break;
+        case 0:
+            text += "e2";
+            break;
+        case 1:
+            text += "px";
+            break;
+        case 2:
+            text += ".";
+            break;
+        default:
+            break;
         }
         return text;
     };
@@ -363,7 +386,10 @@ TEST(ParseRectLine, QuickPathAgreesWithFieldByFieldConversion)
         const auto w = ParseFloatField(fields[2]), h = ParseFloatField(fields[3]);
         const auto r = ParseIntField(fields[4]), g = ParseIntField(fields[5]), b = ParseIntField(fields[6]);
         if (x && y && w && h && r && g && b)
-            expected = RectCommand{*x, *y, *w, *h,
+            expected = RectCommand{*x,
+                                   *y,
+                                   *w,
+                                   *h,
                                    {static_cast<std::uint8_t>(*r), static_cast<std::uint8_t>(*g),
                                     static_cast<std::uint8_t>(*b)}};
         const auto got = ParseRectLine(line);
@@ -496,19 +522,55 @@ TEST(Negotiation, AnswersCountOnlyBeforeReadyAndOnlyForWhatWasOffered)
     const FeatureSet quit = Bit(Feature::Quit);
     const Case cases[] = {
         {"agreed, then QUIT", quit, {"PROTOCOL|2|quit", "READY", "QUIT"}, true, quit, true, ""},
-        {"an empty list agrees to nothing", quit, {"PROTOCOL|2|", "READY", "QUIT"}, true, 0, false,
+        {"an empty list agrees to nothing",
+         quit,
+         {"PROTOCOL|2|", "READY", "QUIT"},
+         true,
+         0,
+         false,
          "[Info] [ScriptHost] QUIT\n"},
-        {"unknown names are left out", quit, {"PROTOCOL|2|mouse,quit,,x", "READY", "QUIT"}, true, quit, true, ""},
-        {"nothing offered: the answer is another line", 0, {"PROTOCOL|2|quit", "QUIT"}, false, 0, false,
+        {"unknown names are left out",
+         quit,
+         {"PROTOCOL|2|mouse,quit,,x", "READY", "QUIT"},
+         true,
+         quit,
+         true,
+         ""},
+        {"nothing offered: the answer is another line",
+         0,
+         {"PROTOCOL|2|quit", "QUIT"},
+         false,
+         0,
+         false,
          "[Info] [ScriptHost] PROTOCOL|2|quit\n[Info] [ScriptHost] QUIT\n"},
-        {"after READY it is too late", quit, {"READY", "PROTOCOL|2|quit", "QUIT"}, false, 0, false,
+        {"after READY it is too late",
+         quit,
+         {"READY", "PROTOCOL|2|quit", "QUIT"},
+         false,
+         0,
+         false,
          "[Info] [ScriptHost] PROTOCOL|2|quit\n[Info] [ScriptHost] QUIT\n"},
-        {"a second answer changes nothing", quit, {"PROTOCOL|2|", "PROTOCOL|2|quit", "QUIT"}, true, 0, false,
+        {"a second answer changes nothing",
+         quit,
+         {"PROTOCOL|2|", "PROTOCOL|2|quit", "QUIT"},
+         true,
+         0,
+         false,
          "[Info] [ScriptHost] PROTOCOL|2|quit\n[Info] [ScriptHost] QUIT\n"},
-        {"another level", quit, {"PROTOCOL|3|quit", "QUIT"}, false, 0, false,
+        {"another level",
+         quit,
+         {"PROTOCOL|3|quit", "QUIT"},
+         false,
+         0,
+         false,
          "[Info] [ScriptHost] PROTOCOL|3|quit\n[Info] [ScriptHost] QUIT\n"},
         {"no feature field", quit, {"PROTOCOL|2"}, false, 0, false, "[Info] [ScriptHost] PROTOCOL|2\n"},
-        {"QUIT must be the whole line", quit, {"PROTOCOL|2|quit", "QUIT ", "quit"}, true, quit, false,
+        {"QUIT must be the whole line",
+         quit,
+         {"PROTOCOL|2|quit", "QUIT ", "quit"},
+         true,
+         quit,
+         false,
          "[Info] [ScriptHost] QUIT \n[Info] [ScriptHost] quit\n"},
         {"no answer: a base host", quit, {"READY", "QUIT"}, false, 0, false, "[Info] [ScriptHost] QUIT\n"},
     };
@@ -553,8 +615,11 @@ TEST(HandleLine, AGameThatRepeatsItselfIsCounted)
 // only from a host that answered the offer; from any other they are other lines.
 TEST(SecondLevelLines, NoticesAreLoggedUnfoldedOnlyFromAnAnsweringHost)
 {
-    const char* const lines[] = {"NOTICE|Info|Reloaded Game in 1 ms.", "NOTICE|Info|Reloaded Game in 1 ms.",
-                                 "NOTICE|Warn|a|b", "NOTICE|Error|broke", "NOTICE|warn|case counts",
+    const char* const lines[] = {"NOTICE|Info|Reloaded Game in 1 ms.",
+                                 "NOTICE|Info|Reloaded Game in 1 ms.",
+                                 "NOTICE|Warn|a|b",
+                                 "NOTICE|Error|broke",
+                                 "NOTICE|warn|case counts",
                                  "NOTICE|no second bar"};
     {
         ProtocolState state;
@@ -591,13 +656,18 @@ TEST(SecondLevelLines, FillAndTitleCountOnlyWhereAgreed)
     const Case cases[] = {
         {"half-transparent fill", "FILL|1|2|3|4|255|128|0|128", 1, Color{255, 128, 0, 128}, std::nullopt},
         {"a trailing bar", "FILL|1|2|3|4|5|6|7|8|", 1, Color{5, 6, 7, 8}, std::nullopt},
-        {"channels keep their low 8 bits", "FILL|1|2|3|4|300|-1|256|511", 1, Color{44, 255, 0, 255}, std::nullopt},
+        {"channels keep their low 8 bits", "FILL|1|2|3|4|300|-1|256|511", 1, Color{44, 255, 0, 255},
+         std::nullopt},
         {"too few fields", "FILL|1|2|3|4|5|6|7", 0, {}, std::nullopt},
         {"too many fields", "FILL|1|2|3|4|5|6|7|8|9", 0, {}, std::nullopt},
         {"a field that does not convert", "FILL|1|2|3|4|5|6|7|x", 0, {}, std::nullopt},
         {"a title", "TITLE|Level 2 | Boss", 0, {}, std::string("Level 2 | Boss")},
         {"an empty title", "TITLE|", 0, {}, std::string()},
-        {"a long title is cut before a split character", "TITLE|" + longTitle, 0, {}, longTitle.substr(0, 1023)},
+        {"a long title is cut before a split character",
+         "TITLE|" + longTitle,
+         0,
+         {},
+         longTitle.substr(0, 1023)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -642,7 +712,7 @@ TEST(SecondLevelLines, RectLinesStayOpaque)
 
 TEST(InputLine, CarriesThePointerButtonsWheelSizeAndText)
 {
-    FrameInput input;
+    MouseInput input;
     EXPECT_EQ(FormatInputLine(input, 800, 600), "INPUT|0|0|0|0|800|600|");
     input.mouseX = 12.5f;
     input.mouseY = -3.0f;

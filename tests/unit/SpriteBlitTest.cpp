@@ -1,4 +1,4 @@
-#include "platform/SpriteBlit.h"
+#include "render/raster/SpriteBlit.h"
 
 #include "SpriteCells.h"
 

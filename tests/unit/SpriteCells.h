@@ -4,7 +4,7 @@
 // blitter's own tests and the backends' window tests: a 12x12 cell at
 // (128, 12) of a 152x36 sheet whose neighbouring cells each have a colour of
 // their own, the cases to draw, and what each window pixel must show.
-#include "platform/Drawing.h"
+#include "render/DrawList.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // from 0 to 70 pixels at every start within a 32-byte block, in each of the
 // store widths this machine has, with guard pixels on both sides that must
 // keep their value.
-#include "platform/WideFill.h"
+#include "render/raster/WideFill.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // A window and its renderer driven as the engine's frame loop drives them, for
 // the Wine tests that send real X input (tests/win32/test_wine_window.py).
-// Each frame it pumps, writes what the frame takes from the pointer state as
+// Each frame it pumps, writes what the frame takes from the mouse input as
 //   INPUT|<mouseX>|<mouseY>|<buttons>|<wheel>|<width>|<height>|<text>
 // on stdout, and draws the background and the fills.
 //   vantorel_win32_probe --title-hex <UTF-8 as hex> [--size W H] [--frame-ms N]
@@ -15,8 +15,8 @@
 // "ADVANCE|<codepoint>|<advance>" for W, i and space and "VSYNC|<0 or 1>",
 // then ends. --text-bench draws 1,000 lines of 20 characters at sizes 16..24
 // each frame, as fast as it can, and prints "FPS|<frames per second>".
-#include "bench/frames/Scene.h"
-#include "platform/Pointer.h"
+#include "bench/frames/BenchScene.h"
+#include "input/Mouse.h"
 #include "platform/Renderer.h"
 #include "platform/Window.h"
 #include "platform/win32/Win32.h"
@@ -109,10 +109,11 @@ std::vector<Options::Line> Lines(const std::string& text)
             p = next + 1;
         }
         if (ok)
-            lines.push_back(Options::Line{v[0], v[1], v[2],
-                                          Color{static_cast<std::uint8_t>(v[3]), static_cast<std::uint8_t>(v[4]),
-                                                static_cast<std::uint8_t>(v[5]), static_cast<std::uint8_t>(v[6])},
-                                          FromHex(p)});
+            lines.push_back(
+                Options::Line{v[0], v[1], v[2],
+                              Color{static_cast<std::uint8_t>(v[3]), static_cast<std::uint8_t>(v[4]),
+                                    static_cast<std::uint8_t>(v[5]), static_cast<std::uint8_t>(v[6])},
+                              FromHex(p)});
     }
     return lines;
 }
@@ -242,7 +243,7 @@ int main(int argc, char** argv)
     const auto start = std::chrono::steady_clock::now();
     long frame = 0;
     while (window.PumpMessages()) {
-        const FrameInput input = TakeFrameInput();
+        const MouseInput input = TakeMouseInput();
         std::printf("INPUT|%g|%g|%u|%d|%d|%d|%s\n", static_cast<double>(input.mouseX),
                     static_cast<double>(input.mouseY), input.buttons, input.wheel, window.ClientWidth(),
                     window.ClientHeight(), input.text.c_str());

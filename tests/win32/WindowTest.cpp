@@ -3,8 +3,8 @@
 // mouse, typed characters, the live size, fills with and without opacity, and
 // the back buffer shown again on WM_PAINT.
 #include "platform/Window.h"
-#include "platform/Keyboard.h"
-#include "platform/Pointer.h"
+#include "input/Keyboard.h"
+#include "input/Mouse.h"
 #include "platform/Renderer.h"
 #include "platform/win32/WideText.h"
 #include "platform/win32/Win32.h"
@@ -228,16 +228,16 @@ TEST(Win32Window, ResizingChangesTheClientSizeButNotTheRequestedOne)
     EXPECT_EQ(PixelAt(window, 119, 79), Value(green));
 }
 
-TEST(Win32Window, MouseMessagesReachThePointerStateAndCaptureTheMouse)
+TEST(Win32Window, MouseMessagesReachTheMouseInputAndCaptureTheMouse)
 {
     Window window;
     ASSERT_TRUE(window.Create(200, 100, "mouse test"));
     window.PumpMessages();
     const HWND hwnd = Hwnd(window);
-    TakeFrameInput();
+    TakeMouseInput();
 
     Send(window, WM_MOUSEMOVE, 0, At(30, 40));
-    FrameInput input = TakeFrameInput();
+    MouseInput input = TakeMouseInput();
     EXPECT_EQ(input.mouseX, 30.0f);
     EXPECT_EQ(input.mouseY, 40.0f);
     EXPECT_EQ(input.buttons, 0u);
@@ -248,24 +248,24 @@ TEST(Win32Window, MouseMessagesReachThePointerStateAndCaptureTheMouse)
     EXPECT_EQ(GetCapture(), hwnd);
     Send(window, WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, At(10, 11));
     Send(window, WM_MOUSEMOVE, MK_LBUTTON | MK_RBUTTON, At(-5, -7));
-    input = TakeFrameInput();
+    input = TakeMouseInput();
     EXPECT_EQ(input.mouseX, -5.0f);
     EXPECT_EQ(input.mouseY, -7.0f);
     EXPECT_EQ(input.buttons, 3u);
     Send(window, WM_LBUTTONUP, MK_RBUTTON, At(300, 20));
     EXPECT_EQ(GetCapture(), hwnd) << "the right button is still down";
-    EXPECT_EQ(TakeFrameInput().buttons, 2u);
+    EXPECT_EQ(TakeMouseInput().buttons, 2u);
     Send(window, WM_RBUTTONUP, 0, At(300, 20));
     EXPECT_EQ(GetCapture(), nullptr);
-    input = TakeFrameInput();
+    input = TakeMouseInput();
     EXPECT_EQ(input.buttons, 0u);
     EXPECT_EQ(input.mouseX, 300.0f) << "button messages carry the position too";
 
     // A click between two frames is seen in the next one only.
     Send(window, WM_MBUTTONDOWN, MK_MBUTTON, At(1, 2));
     Send(window, WM_MBUTTONUP, 0, At(1, 2));
-    EXPECT_EQ(TakeFrameInput().buttons, 4u);
-    EXPECT_EQ(TakeFrameInput().buttons, 0u);
+    EXPECT_EQ(TakeMouseInput().buttons, 4u);
+    EXPECT_EQ(TakeMouseInput().buttons, 0u);
 
     // The button-up of a drag the window loses goes elsewhere: losing the
     // focus, or the capture to another window, releases the buttons.
@@ -280,14 +280,14 @@ TEST(Win32Window, MouseMessagesReachThePointerStateAndCaptureTheMouse)
         Send(window, WM_LBUTTONDOWN, MK_LBUTTON, At(5, 5));
         loss.lose(window);
         EXPECT_EQ(GetCapture(), nullptr) << loss.name;
-        EXPECT_EQ(TakeFrameInput().buttons, 1u) << loss.name << ": the press is still seen once";
-        EXPECT_EQ(TakeFrameInput().buttons, 0u) << loss.name;
+        EXPECT_EQ(TakeMouseInput().buttons, 1u) << loss.name << ": the press is still seen once";
+        EXPECT_EQ(TakeMouseInput().buttons, 0u) << loss.name;
         // The next drag captures again.
         Send(window, WM_LBUTTONDOWN, MK_LBUTTON, At(5, 5));
         EXPECT_EQ(GetCapture(), hwnd) << loss.name;
         Send(window, WM_LBUTTONUP, 0, At(5, 5));
         EXPECT_EQ(GetCapture(), nullptr) << loss.name;
-        TakeFrameInput();
+        TakeMouseInput();
     }
 }
 
@@ -309,11 +309,11 @@ TEST(Win32Window, WheelDeltasCountInWholeNotches)
         Window window;
         ASSERT_TRUE(window.Create(100, 80, "wheel test"));
         window.PumpMessages();
-        TakeFrameInput();
+        TakeMouseInput();
         std::vector<int> seen;
         for (const short delta : item.deltas) {
             Send(window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)), At(0, 0));
-            seen.push_back(TakeFrameInput().wheel);
+            seen.push_back(TakeMouseInput().wheel);
         }
         EXPECT_EQ(seen, item.notchesPerFrame) << "first delta " << item.deltas.front();
     }
@@ -336,17 +336,17 @@ TEST(Win32Window, CharactersBecomeUtf8TypedText)
         {"a high surrogate without its pair", {0xD83D, L'c'}, "c"},
         {"control characters", {L'\r', L'\t', 0x1B, 0x08, 0x7F, L'x'}, "x"},
     };
-    TakeFrameInput();
+    TakeMouseInput();
     for (const auto& item : cases) {
         for (const wchar_t unit : item.units)
             Send(window, WM_CHAR, unit, 1);
-        EXPECT_EQ(TakeFrameInput().text, item.text) << item.name;
+        EXPECT_EQ(TakeMouseInput().text, item.text) << item.name;
     }
     // A pair split by a focus change is not joined across it.
     Send(window, WM_CHAR, 0xD83D, 1);
     Send(window, WM_KILLFOCUS, 0, 0);
     Send(window, WM_CHAR, 0xDE00, 1);
-    EXPECT_EQ(TakeFrameInput().text, "");
+    EXPECT_EQ(TakeMouseInput().text, "");
 }
 
 TEST(Win32Renderer, OpacityBlendsWithWhatIsUnder)

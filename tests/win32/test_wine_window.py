@@ -1,6 +1,6 @@
 """The Win32 window and renderer under Wine with real X input: the probe
 (vantorel_win32_probe.exe) runs the window in a frame loop and writes what each
-frame takes from the pointer state; xdotool moves, clicks, scrolls, types and
+frame takes from the mouse input; xdotool moves, clicks, scrolls, types and
 resizes; a screenshot checks opacity. (The repaint of an uncovered window is
 tested in WindowTest.cpp: Wine repaints an uncovered X window from its own copy
 of the window's image, without a WM_PAINT, so a screenshot cannot tell.)"""

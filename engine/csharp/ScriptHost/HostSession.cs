@@ -181,12 +181,12 @@ internal sealed class HostSession
     {
         if (!hasPendingInput)
         {
-            Input.Pointer.RepeatFrame();
+            Input.Mouse.RepeatFrame();
             return;
         }
 
         FrameInput input = pendingInput;
-        Input.Pointer.NextFrame(input.MouseX, input.MouseY, input.Buttons, input.Wheel, input.Text);
+        Input.Mouse.NextFrame(input.MouseX, input.MouseY, input.Buttons, input.Wheel, input.Text);
         Window.SetClientSize(input.Width, input.Height);
         pendingInput = default;
         hasPendingInput = false;

@@ -114,7 +114,7 @@ public sealed class InputLineTests
     [MemberData(nameof(EdgeSequences))]
     public void ButtonEdgesComeFromSuccessiveFrames(int[] frames, string expected)
     {
-        var state = new PointerState();
+        var state = new MouseInput();
         string seen = string.Join(" ", frames.Select(buttons =>
         {
             if (buttons < 0)
@@ -135,7 +135,7 @@ public sealed class InputLineTests
     [Fact]
     public void EachButtonHasItsBitAndOthersAreNeverDown()
     {
-        var state = new PointerState();
+        var state = new MouseInput();
         foreach ((int bits, MouseButton button) in new[] { (1, MouseButton.Left), (2, MouseButton.Right), (4, MouseButton.Middle) })
         {
             state.NextFrame(0, 0, bits, 0, "");
@@ -151,7 +151,7 @@ public sealed class InputLineTests
     [Fact]
     public void AFrameWithoutAReportKeepsThePositionAndForgetsWheelAndText()
     {
-        var state = new PointerState();
+        var state = new MouseInput();
         state.NextFrame(10.5f, -3f, 2, 4, "hé");
         Assert.Equal((10.5f, -3f, 4, "hé"), (state.X, state.Y, state.Wheel, state.Text));
         state.RepeatFrame();

@@ -14,7 +14,7 @@ public static class Input
 {
     internal static KeyboardState State { get; } = new();
 
-    internal static PointerState Pointer { get; } = new();
+    internal static MouseInput Mouse { get; } = new();
 
     /// <summary>Whether the key is held down in this frame.</summary>
     /// <param name="key">The key to test.</param>
@@ -97,14 +97,14 @@ public static class Input
     /// Graphics.FillRect(Input.MouseX - 4, Input.MouseY - 4, 8, 8, Color.White); // a cursor
     /// </code>
     /// </example>
-    public static float MouseX => Pointer.X;
+    public static float MouseX => Mouse.X;
 
     /// <summary>
     /// The pointer's y in client-area pixels from the top edge (y grows downwards); see
     /// <see cref="MouseX"/>. Needs an engine that offers the mouse (else 0).
     /// </summary>
     /// <example><c>bool inTopHalf = Input.MouseY &lt; Window.Height / 2;</c></example>
-    public static float MouseY => Pointer.Y;
+    public static float MouseY => Mouse.Y;
 
     /// <summary>
     /// Whether the button is down in this frame. A click shorter than a frame still counts as down
@@ -120,7 +120,7 @@ public static class Input
     /// }
     /// </code>
     /// </example>
-    public static bool IsMouseDown(MouseButton button) => Pointer.IsDown(button);
+    public static bool IsMouseDown(MouseButton button) => Mouse.IsDown(button);
 
     /// <summary>
     /// Whether the button went down in this frame: down now, up in the previous frame. Needs an
@@ -136,7 +136,7 @@ public static class Input
     /// }
     /// </code>
     /// </example>
-    public static bool IsMousePressed(MouseButton button) => Pointer.IsPressed(button);
+    public static bool IsMousePressed(MouseButton button) => Mouse.IsPressed(button);
 
     /// <summary>
     /// Whether the button went up in this frame: up now, down in the previous frame. A click
@@ -146,7 +146,7 @@ public static class Input
     /// <param name="button">The button to test.</param>
     /// <returns>True in the one frame in which the button was released.</returns>
     /// <example><c>if (Input.IsMouseReleased(MouseButton.Left)) { Drop(dragged); }</c></example>
-    public static bool IsMouseReleased(MouseButton button) => Pointer.IsReleased(button);
+    public static bool IsMouseReleased(MouseButton button) => Mouse.IsReleased(button);
 
     /// <summary>
     /// The wheel notches turned since the previous frame: positive away from the user (scrolling
@@ -154,7 +154,7 @@ public static class Input
     /// (else 0).
     /// </summary>
     /// <example><c>zoom *= MathF.Pow(1.1f, Input.MouseWheel);</c></example>
-    public static int MouseWheel => Pointer.Wheel;
+    public static int MouseWheel => Mouse.Wheel;
 
     /// <summary>
     /// The characters typed since the previous frame, in the user's keyboard layout (accents and
@@ -171,5 +171,5 @@ public static class Input
     /// }
     /// </code>
     /// </example>
-    public static string TextTyped => Pointer.Text;
+    public static string TextTyped => Mouse.Text;
 }

@@ -1,14 +1,13 @@
 #include "app/Application.h"
 
 #include "app/ErrorBanner.h"
-#include "app/ExchangeOverlap.h"
+#include "app/FrameSendTiming.h"
 #include "app/Log.h"
 #include "project/BuildFolders.h"
 #include "project/BuildWatch.h"
 #include "project/FileUtils.h"
 #include "project/ProjectConfig.h"
 #include "project/ProjectFile.h"
-#include "project/ScriptHostLocation.h"
 #include "scripting/ScriptHostConfig.h"
 #include "scripting/SoundLines.h"
 
@@ -224,7 +223,7 @@ int Application::Run(const std::filesystem::path& projectFolder, const std::file
 
     // Each FRAME goes out in step or overlapped with the previous frame's
     // present and pause, whichever the game's answers make faster.
-    ExchangeOverlap overlap;
+    FrameSendTiming overlap;
     const auto sendFrame = [&](bool pumpFirst) {
         // Overlapped, the keys and pointer are taken again after the draw: a
         // press during it reaches the game a frame sooner. A close seen here
@@ -257,7 +256,7 @@ int Application::Run(const std::filesystem::path& projectFolder, const std::file
             if (buildPending && (stuck || replaceFailed)) {
                 buildPending = false;
                 replaceFailed = !ReplaceStuckGame(scriptConfig);
-                overlap = ExchangeOverlap{};
+                overlap = FrameSendTiming{};
                 errorsSeen = 0;
                 banner.Remove(kStuckKey);
                 if (replaceFailed)

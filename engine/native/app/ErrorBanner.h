@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Renderer.h"
-#include "platform/Text.h"
+#include "text/TextLayout.h"
 
 #include <chrono>
 #include <cstddef>

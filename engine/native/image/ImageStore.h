@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Image.h"
+#include "render/Image.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/Drawing.h"
-#include "platform/Image.h"
-#include "platform/Text.h"
+#include "render/DrawList.h"
+#include "render/Image.h"
+#include "text/TextLayout.h"
 
 #include <cstddef>
 #include <memory>

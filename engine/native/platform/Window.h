@@ -6,7 +6,7 @@
 namespace Vantorel {
 
 // The game's one top-level window. The backend records key presses in the key
-// table (platform/Keyboard.h), the mouse and typed text in platform/Pointer.h,
+// table (input/Keyboard.h), the mouse and typed text in input/Mouse.h,
 // its current client size, and close requests in the window's close flag.
 class Window {
   public:

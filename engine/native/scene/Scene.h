@@ -1,5 +1,8 @@
 #pragma once
 
+// A native entity model kept for games that may one day want one: the runtime
+// does not use it (it links only into its own test), and games draw through
+// the C# API.
 #include "scene/Entity.h"
 
 #include <memory>

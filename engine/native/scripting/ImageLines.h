@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Drawing.h"
+#include "render/DrawList.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -619,7 +619,7 @@ std::string FormatDelta(float delta)
     return std::string(text, end);
 }
 
-std::string FormatInputLine(const FrameInput& input, std::int32_t width, std::int32_t height)
+std::string FormatInputLine(const MouseInput& input, std::int32_t width, std::int32_t height)
 {
     std::string line;
     line.reserve(64 + input.text.size());

@@ -2,11 +2,11 @@
 
 #include "app/Log.h"
 #include "image/ImageStore.h"
-#include "platform/Drawing.h"
-#include "platform/Pointer.h"
-#include "platform/Text.h"
+#include "input/Mouse.h"
+#include "render/DrawList.h"
 #include "scripting/ImageLines.h"
 #include "scripting/SoundLines.h"
+#include "text/TextLayout.h"
 
 #include <cstddef>
 #include <optional>
@@ -167,7 +167,7 @@ inline constexpr std::size_t kMaxTitleBytes = 1024;
 
 // "INPUT|x|y|buttons|wheel|width|height|text" without the line feed: the
 // pointer as FRAME writes its delta, the rest in decimal, the text last.
-std::string FormatInputLine(const FrameInput& input, std::int32_t width, std::int32_t height);
+std::string FormatInputLine(const MouseInput& input, std::int32_t width, std::int32_t height);
 
 // Number conversions of RECT fields: leading white space skipped, the longest
 // leading number taken, the rest ignored. Empty when no number starts the text

@@ -3,7 +3,7 @@
 // The readers ParseRectLine tries in turn on a "RECT|" line, exposed so that
 // tests and benchmarks can hold each against the general one: every reader
 // that gives a command gives exactly the general reader's command.
-#include "platform/Drawing.h"
+#include "render/DrawList.h"
 
 #include <optional>
 #include <string_view>

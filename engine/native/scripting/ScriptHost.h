@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/Drawing.h"
-#include "platform/Text.h"
+#include "render/DrawList.h"
 #include "scripting/Protocol.h"
 #include "scripting/ScriptHostConfig.h"
+#include "text/TextLayout.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "scripting/ScriptHostProcess.h"
 
 #include "app/Log.h"
-#include "platform/Keyboard.h"
-#include "platform/Pointer.h"
+#include "input/Keyboard.h"
+#include "input/Mouse.h"
 #include "project/FileUtils.h"
 #include "project/ScriptHostLocation.h"
 #include "scripting/DotnetHost.h"
@@ -126,7 +126,7 @@ void ScriptHostProcess::SendFrame(float deltaSeconds)
     state.drawList.Clear();
     state.frameEnded = false;
     // The mouse and typed text of the frame go just ahead of its FRAME line.
-    FrameInput input = TakeFrameInput();
+    MouseInput input = TakeMouseInput();
     if (state.Agreed(Feature::Input))
         WriteLine(FormatInputLine(input, clientWidth, clientHeight));
     // Taken every frame, agreed or not, so the counts are always this frame's.

@@ -28,13 +28,14 @@
 // surface (out of memory) draws nothing that frame.
 #include "platform/Renderer.h"
 
-#include "platform/BuiltinFont.h"
-#include "platform/SpriteBlit.h"
-#include "platform/WideFill.h"
 #include "platform/Window.h"
-#include "platform/sdl/CoverageBlend.h"
-#include "platform/sdl/Font.h"
-#include "platform/sdl/PixelBlend.h"
+#include "platform/freetype/Font.h"
+#include "render/PixelMath.h"
+#include "render/raster/CoverageBlend.h"
+#include "render/raster/RowBlend.h"
+#include "render/raster/SpriteBlit.h"
+#include "render/raster/WideFill.h"
+#include "text/BuiltinFont.h"
 
 #include <SDL.h>
 
@@ -120,12 +121,12 @@ void BlendFill(SDL_Surface* surface, const SDL_Rect& rect, Color color)
     if (locked && SDL_LockSurface(surface) != 0)
         return;
     if (HasByteChannels(*surface->format)) {
-        const Sdl::BlendSource source =
-            Sdl::MakeBlendSource(SDL_MapRGB(surface->format, color.r, color.g, color.b), color.a);
+        const Raster::BlendSource source =
+            Raster::MakeBlendSource(SDL_MapRGB(surface->format, color.r, color.g, color.b), color.a);
         auto* row = static_cast<std::uint8_t*>(surface->pixels) + std::ptrdiff_t{rect.y} * surface->pitch;
         for (int y = 0; y < rect.h; ++y, row += surface->pitch)
-            Sdl::BlendRow(reinterpret_cast<std::uint32_t*>(row) + rect.x, static_cast<std::size_t>(rect.w),
-                          source);
+            Raster::BlendRow(reinterpret_cast<std::uint32_t*>(row) + rect.x, static_cast<std::size_t>(rect.w),
+                             source);
     } else {
         BlendAnyFormat(surface, rect, color);
     }
@@ -200,8 +201,8 @@ inline void BlendOne(const TextTarget& target, std::uint8_t* row, std::int64_t x
 {
     if (target.byteChannels) {
         auto* pixel = reinterpret_cast<std::uint32_t*>(row) + x;
-        *pixel =
-            alpha == 255 ? target.pixel : Sdl::BlendPixel(*pixel, Sdl::MakeBlendSource(target.pixel, alpha));
+        *pixel = alpha == 255 ? target.pixel
+                              : Raster::BlendPixel(*pixel, Raster::MakeBlendSource(target.pixel, alpha));
         return;
     }
     const int bytes = target.surface->format->BytesPerPixel;
@@ -217,7 +218,7 @@ inline void BlendOne(const TextTarget& target, std::uint8_t* row, std::int64_t x
 }
 
 // A glyph's coverage with its top-left pixel at (x, y), clipped to the target.
-void BlendGlyph(const TextTarget& target, const Sdl::GlyphImage& glyph, std::int64_t x, std::int64_t y)
+void BlendGlyph(const TextTarget& target, const FreeType::GlyphImage& glyph, std::int64_t x, std::int64_t y)
 {
     const std::int64_t left = std::max(x, target.left);
     const std::int64_t right = std::min(x + glyph.width, target.right);
@@ -235,8 +236,8 @@ void BlendGlyph(const TextTarget& target, const Sdl::GlyphImage& glyph, std::int
     const std::size_t blended = std::min((count + 3) & ~std::size_t{3}, room);
     for (std::int64_t line = top; line < bottom; ++line, row += surface->pitch, coverage += glyph.pitch) {
         if (target.byteChannels) {
-            Sdl::BlendCoverageRow(reinterpret_cast<std::uint32_t*>(row) + left, coverage, blended,
-                                  target.pixel, target.color.a);
+            Raster::BlendCoverageRow(reinterpret_cast<std::uint32_t*>(row) + left, coverage, blended,
+                                     target.pixel, target.color.a);
         } else {
             for (std::size_t i = 0; i < count; ++i) {
                 if (const std::uint8_t alpha = target.opacity[coverage[i]])
@@ -261,7 +262,7 @@ void FillText(const TextTarget& target, std::int64_t left, std::int64_t top, std
     }
 }
 
-void DrawFontText(Sdl::TextFont& font, const TextTarget& target, float x, float y, float size,
+void DrawFontText(FreeType::TextFont& font, const TextTarget& target, float x, float y, float size,
                   std::string_view text)
 {
     const std::int64_t baseline = RoundPixel(y + font.Ascent(size));
@@ -278,7 +279,7 @@ void DrawFontText(Sdl::TextFont& font, const TextTarget& target, float x, float 
         }
         if (penX + rightReach < clipLeft)
             return;
-        const Sdl::GlyphImage glyph = font.Glyph(codepoint, size);
+        const FreeType::GlyphImage glyph = font.Glyph(codepoint, size);
         BlendGlyph(target, glyph, RoundPixel(penX) + glyph.left, baseline - glyph.top);
     });
 }
@@ -376,9 +377,9 @@ void DrawSpriteAnyFormat(SDL_Surface* surface, const Image& image, const Sprite&
 } // namespace
 
 struct Renderer::State {
-    std::vector<std::int32_t> spriteColumns; // the blitter's scratch, kept between sprites
-    std::vector<std::uint32_t> spriteCopy;   // the same, for surfaces of other formats
-    std::unique_ptr<Sdl::TextFont> font;     // null: the built-in font
+    std::vector<std::int32_t> spriteColumns;  // the blitter's scratch, kept between sprites
+    std::vector<std::uint32_t> spriteCopy;    // the same, for surfaces of other formats
+    std::unique_ptr<FreeType::TextFont> font; // null: the built-in font
     FontAdvances builtin = BuiltinFont::Advances();
     bool fontLoaded = false; // looked for once, whatever came of it
 };
@@ -391,7 +392,7 @@ bool Renderer::Initialize(Window& target)
 {
     window = &target;
     if (!state->fontLoaded) {
-        state->font = Sdl::LoadTextFont(std::getenv("VANTOREL_FONT"));
+        state->font = FreeType::LoadTextFont(std::getenv("VANTOREL_FONT"));
         state->fontLoaded = true;
     }
     return true;
@@ -451,7 +452,7 @@ void Renderer::DrawText(float x, float y, float size, Color color, std::string_v
     target.pixel = SDL_MapRGB(surface->format, color.r, color.g, color.b);
     if (!target.byteChannels) {
         for (unsigned coverage = 0; coverage < 256; ++coverage)
-            target.opacity[coverage] = static_cast<std::uint8_t>(Sdl::CoverageOpacity(color.a, coverage));
+            target.opacity[coverage] = static_cast<std::uint8_t>(Raster::CoverageOpacity(color.a, coverage));
     }
 
     const bool locked = SDL_MUSTLOCK(surface);

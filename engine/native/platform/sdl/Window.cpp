@@ -5,7 +5,7 @@
 // repeated key-downs its auto-repeats; keys pressed while Alt is held are
 // left out, as Win32 routes them as system keys.
 // The mouse (left, right and middle buttons, the wheel) and the text typed
-// (SDL's text input, in the user's layout) go to platform/Pointer.h. Losing
+// (SDL's text input, in the user's layout) go to input/Mouse.h. Losing
 // the keyboard focus releases every key and button, since the key-up of a key
 // held at that moment goes to another window. The client size follows the
 // window's resize events. Limits: SDL is initialised and shut down with the
@@ -14,8 +14,8 @@
 #include "platform/Window.h"
 
 #include "app/Log.h"
-#include "platform/Keyboard.h"
-#include "platform/Pointer.h"
+#include "input/Keyboard.h"
+#include "input/Mouse.h"
 #include "platform/sdl/Keys.h"
 
 #include <SDL.h>
@@ -70,16 +70,16 @@ void HandleKey(const SDL_KeyboardEvent& key)
 
 void HandleButton(const SDL_MouseButtonEvent& event)
 {
-    MouseButton button = MouseButton::Left;
+    MouseButtonBit button = MouseButtonBit::Left;
     switch (event.button) {
     case SDL_BUTTON_LEFT:
-        button = MouseButton::Left;
+        button = MouseButtonBit::Left;
         break;
     case SDL_BUTTON_RIGHT:
-        button = MouseButton::Right;
+        button = MouseButtonBit::Right;
         break;
     case SDL_BUTTON_MIDDLE:
-        button = MouseButton::Middle;
+        button = MouseButtonBit::Middle;
         break;
     default:
         return; // the side buttons (back, forward) are not reported

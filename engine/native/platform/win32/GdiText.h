@@ -4,9 +4,9 @@
 // 1000 (thousandths of the line height directly), and glyphs rasterized by GDI
 // as grey coverage, cached, and blended into the back buffer by our own loop.
 // GDI never lays text out here: every pen position comes from the table.
-#include "platform/Drawing.h"
-#include "platform/Text.h"
 #include "platform/win32/Win32.h"
+#include "render/DrawList.h"
+#include "text/TextLayout.h"
 
 #include <cstddef>
 #include <cstdint>

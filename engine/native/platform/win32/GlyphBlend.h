@@ -3,8 +3,10 @@
 // A glyph's coverage blended into the back buffer (rows of 0x00RRGGBB, top row
 // first, as platform/win32/PixelFill.h fills them). Kept apart from the GDI
 // calls so the loop can be checked on plain memory.
-#include "platform/Drawing.h"
 #include "platform/win32/PixelFill.h"
+#include "render/DrawList.h"
+#include "render/PixelMath.h"
+#include "render/raster/CoverageBlend.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -37,32 +39,14 @@ inline void BlendCoverage(std::uint32_t* pixels, std::int32_t stride, PixelRect 
     const std::int64_t y1 = std::min<std::int64_t>(top + bitmap.height, clip.bottom);
     if (x0 >= x1 || y0 >= y1 || color.a == 0)
         return;
-    // The opacity of each coverage level, worked out once for the glyph.
-    std::uint8_t opacity[256];
-    for (std::uint32_t c = 0; c < 256; ++c)
-        opacity[c] = static_cast<std::uint8_t>(DivideBy255(color.a * c + 127));
     const std::uint32_t solid = PixelOf(color);
     for (std::int64_t y = y0; y < y1; ++y) {
         const std::uint8_t* source =
-            bitmap.coverage + static_cast<std::size_t>(y - top) * static_cast<std::size_t>(bitmap.width);
-        std::uint32_t* row = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
-        for (std::int64_t x = x0; x < x1; ++x) {
-            const std::uint8_t a = opacity[source[x - left]];
-            if (a == 0)
-                continue;
-            std::uint32_t& pixel = row[x];
-            if (a == 255) {
-                pixel = solid;
-                continue;
-            }
-            const std::uint32_t keep = 255u - a;
-            const std::uint32_t r =
-                DivideBy255(((pixel >> 16) & 0xFF) * keep + color.r * std::uint32_t{a} + 127);
-            const std::uint32_t g =
-                DivideBy255(((pixel >> 8) & 0xFF) * keep + color.g * std::uint32_t{a} + 127);
-            const std::uint32_t b = DivideBy255((pixel & 0xFF) * keep + color.b * std::uint32_t{a} + 127);
-            pixel = r << 16 | g << 8 | b;
-        }
+            bitmap.coverage + static_cast<std::size_t>(y - top) * static_cast<std::size_t>(bitmap.width) +
+            static_cast<std::size_t>(x0 - left);
+        std::uint32_t* row = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride) +
+                             static_cast<std::size_t>(x0);
+        Raster::BlendCoverageRow(row, source, static_cast<std::size_t>(x1 - x0), solid, color.a);
     }
 }
 

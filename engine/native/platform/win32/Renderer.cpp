@@ -12,16 +12,17 @@
 // that size are not drawn.
 //
 // Sprites are drawn into the same buffer by the portable blitter
-// (platform/SpriteBlit.h). Text is drawn into it too (platform/win32/GdiText.h); vsync is
+// (render/raster/SpriteBlit.h). Text is drawn into it too (platform/win32/GdiText.h); vsync is
 // DwmFlush after each Present, where the compositor runs.
 #include "platform/Renderer.h"
 
-#include "platform/SpriteBlit.h"
 #include "platform/Window.h"
 #include "platform/win32/GdiText.h"
 #include "platform/win32/PixelFill.h"
 #include "platform/win32/Win32.h"
 #include "platform/win32/WindowRecord.h"
+#include "render/PixelMath.h"
+#include "render/raster/SpriteBlit.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 // Window on Win32 (user32): one overlapped window of the class "VantorelWindow".
 // Its procedure records key-down messages (auto-repeats told apart) and key-up
-// messages in the key table, the mouse and typed characters in the pointer
-// state (platform/Pointer.h), and the close request and the client size in
+// messages in the key table, the mouse and typed characters in the mouse
+// state (input/Mouse.h), and the close request and the client size in
 // the window's record (platform/win32/WindowRecord.h), which PumpMessages
 // copies into the Window.
 //
@@ -15,8 +15,8 @@
 #include "platform/Window.h"
 
 #include "app/Log.h"
-#include "platform/Keyboard.h"
-#include "platform/Pointer.h"
+#include "input/Keyboard.h"
+#include "input/Mouse.h"
 #include "platform/win32/WideText.h"
 #include "platform/win32/Win32.h"
 #include "platform/win32/WindowRecord.h"
@@ -39,7 +39,7 @@ void SetPositionFrom(LPARAM lParam)
     SetMousePosition(static_cast<float>(GET_X_LPARAM(lParam)), static_cast<float>(GET_Y_LPARAM(lParam)));
 }
 
-void OnButton(HWND hwnd, WindowRecord& record, MouseButton button, bool down, LPARAM lParam)
+void OnButton(HWND hwnd, WindowRecord& record, MouseButtonBit button, bool down, LPARAM lParam)
 {
     SetPositionFrom(lParam);
     SetMouseButton(button, down);
@@ -152,15 +152,15 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
-        OnButton(hwnd, *record, MouseButton::Left, message == WM_LBUTTONDOWN, lParam);
+        OnButton(hwnd, *record, MouseButtonBit::Left, message == WM_LBUTTONDOWN, lParam);
         return 0;
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
-        OnButton(hwnd, *record, MouseButton::Right, message == WM_RBUTTONDOWN, lParam);
+        OnButton(hwnd, *record, MouseButtonBit::Right, message == WM_RBUTTONDOWN, lParam);
         return 0;
     case WM_MBUTTONDOWN:
     case WM_MBUTTONUP:
-        OnButton(hwnd, *record, MouseButton::Middle, message == WM_MBUTTONDOWN, lParam);
+        OnButton(hwnd, *record, MouseButtonBit::Middle, message == WM_MBUTTONDOWN, lParam);
         return 0;
     case WM_MOUSEWHEEL:
         OnWheel(*record, wParam);

@@ -13,7 +13,7 @@ struct WindowRecord {
     bool closeRequested = false;
     std::int32_t clientWidth = 0;
     std::int32_t clientHeight = 0;
-    unsigned buttonsDown = 0;        // MouseButton bits; the mouse is captured while any is down
+    unsigned buttonsDown = 0;        // MouseButtonBit bits; the mouse is captured while any is down
     std::int32_t wheelRemainder = 0; // wheel delta short of a whole notch
     wchar_t highSurrogate = 0;       // the first half of a character sent as two WM_CHAR
     // The renderer's last frame (a memory DC with its DIB section selected),

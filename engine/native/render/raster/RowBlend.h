@@ -3,11 +3,12 @@
 // A colour with opacity blended over rows of 32-bit pixels whose four channels
 // are whole bytes (any byte order: every byte is blended alike, so the source
 // pixel only has to be mapped to the surface's format first). Each byte comes
-// out exactly as Blend (platform/Drawing.h) gives it.
+// out exactly as Blend (render/PixelMath.h) gives it.
 //
 // Two bytes are blended at a time in the 16-bit lanes of a 32-bit word; with
-// SSE2, eight at a time. The division by 255 is exact for every value the
-// blend can make (at most 255 * 255 + 127): x / 255 == (x + 1 + (x >> 8)) >> 8.
+// SSE2, eight at a time; the division by 255 is Divide255.h's.
+#include "render/raster/Divide255.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -15,7 +16,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace Vantorel::Sdl {
+namespace Vantorel::Raster {
 
 // What BlendRow needs of the source: its bytes times alpha, plus the rounding
 // term, in the 16-bit lanes the bytes are blended in.
@@ -32,18 +33,12 @@ constexpr BlendSource MakeBlendSource(std::uint32_t pixel, std::uint8_t alpha)
                        ((pixel >> 8) & 0x00FF00FFu) * a + 0x007F007Fu, 255u - a};
 }
 
-// Each 16-bit lane divided by 255 (lanes at most 255 * 255 + 127).
-constexpr std::uint32_t DivideLanesBy255(std::uint32_t lanes)
-{
-    return ((lanes + 0x00010001u + ((lanes >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-}
-
 constexpr std::uint32_t BlendPixel(std::uint32_t destination, const BlendSource& source)
 {
     const std::uint32_t even =
-        DivideLanesBy255((destination & 0x00FF00FFu) * source.inverse + source.evenLanes);
+        DivideLanes255((destination & 0x00FF00FFu) * source.inverse + source.evenLanes);
     const std::uint32_t odd =
-        DivideLanesBy255(((destination >> 8) & 0x00FF00FFu) * source.inverse + source.oddLanes);
+        DivideLanes255(((destination >> 8) & 0x00FF00FFu) * source.inverse + source.oddLanes);
     return even | (odd << 8);
 }
 
@@ -65,14 +60,13 @@ inline void BlendRow(std::uint32_t* pixels, std::size_t count, const BlendSource
                        lane(source.oddLanes, 16), lane(source.evenLanes, 0), lane(source.oddLanes, 0),
                        lane(source.evenLanes, 16), lane(source.oddLanes, 16));
     const __m128i inverse = _mm_set1_epi16(static_cast<short>(source.inverse));
-    const __m128i one = _mm_set1_epi16(1);
     const __m128i zero = _mm_setzero_si128();
     // Eight bytes widened to 16-bit lanes, blended: t = d * (255 - a) + s * a
-    // + 127, then t / 255. No lane goes past 65407, so the (saturating) adds
-    // never saturate; clang-tidy cannot place a diagnostic on the plain add.
+    // + 127, then t / 255. No lane goes past 255 * 255 + 127, so the
+    // (saturating) add never saturates; clang-tidy cannot place a diagnostic
+    // on the plain add.
     const auto blendHalf = [&](__m128i bytes) {
-        const __m128i t = _mm_adds_epu16(_mm_mullo_epi16(bytes, inverse), product);
-        return _mm_srli_epi16(_mm_adds_epu16(_mm_adds_epu16(t, one), _mm_srli_epi16(t, 8)), 8);
+        return DivideLanes255(_mm_adds_epu16(_mm_mullo_epi16(bytes, inverse), product));
     };
     for (; i + 4 <= count; i += 4) {
         const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
@@ -86,4 +80,4 @@ inline void BlendRow(std::uint32_t* pixels, std::size_t count, const BlendSource
         pixels[i] = BlendPixel(pixels[i], source);
 }
 
-} // namespace Vantorel::Sdl
+} // namespace Vantorel::Raster

@@ -1,4 +1,4 @@
-#include "platform/Drawing.h"
+#include "render/PixelMath.h"
 
 #include <limits>
 

@@ -1,8 +1,9 @@
 // The coverage blend of glyph rows against Blend, byte by byte: every
 // opacity and coverage, rows of every length up to a few groups of four (the
 // vector loop and the tail), any byte order.
-#include "platform/sdl/CoverageBlend.h"
-#include "platform/Drawing.h"
+#include "render/raster/CoverageBlend.h"
+#include "render/DrawList.h"
+#include "render/PixelMath.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +39,8 @@ TEST(CoverageBlend, EachByteIsBlendAtTheCoveredOpacity)
                 coverage[i] = static_cast<std::uint8_t>(pick == 0 ? 0 : pick == 1 ? 255 : next() % 256);
             }
             const std::vector<std::uint32_t> before = pixels;
-            Sdl::BlendCoverageRow(pixels.data() + 1, coverage.data(), count, source,
-                                  static_cast<std::uint8_t>(alpha));
+            Raster::BlendCoverageRow(pixels.data() + 1, coverage.data(), count, source,
+                                     static_cast<std::uint8_t>(alpha));
             EXPECT_EQ(pixels.front(), before.front());
             EXPECT_EQ(pixels.back(), before.back());
             for (std::size_t i = 0; i < count; ++i) {

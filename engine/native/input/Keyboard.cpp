@@ -1,4 +1,4 @@
-#include "platform/Keyboard.h"
+#include "input/Keyboard.h"
 
 #include <array>
 

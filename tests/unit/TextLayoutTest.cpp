@@ -1,4 +1,4 @@
-#include "platform/Text.h"
+#include "text/TextLayout.h"
 #include "scripting/Protocol.h"
 
 #include "StreamCapture.h"
@@ -146,7 +146,12 @@ TEST(TextLine, ParsesFieldsAndKeepsBarsInTheText)
     };
     const Case cases[] = {
         {"plain", "TEXT|1|2|16|255|128|0|255|Score: 10", true, 16, {255, 128, 0, 255}, "Score: 10"},
-        {"bars and UTF-8 in the text", "TEXT|1|2|16|1|2|3|4|a|b|\xC3\xA9", true, 16, {1, 2, 3, 4}, "a|b|\xC3\xA9"},
+        {"bars and UTF-8 in the text",
+         "TEXT|1|2|16|1|2|3|4|a|b|\xC3\xA9",
+         true,
+         16,
+         {1, 2, 3, 4},
+         "a|b|\xC3\xA9"},
         {"empty text", "TEXT|1|2|16|1|2|3|4|", true, 16, {1, 2, 3, 4}, ""},
         {"channels keep their low 8 bits", "TEXT|1|2|16|300|-1|256|511|x", true, 16, {44, 255, 0, 255}, "x"},
         {"size 0 is taken (it draws nothing)", "TEXT|1|2|0|1|2|3|4|x", true, 0, {1, 2, 3, 4}, "x"},

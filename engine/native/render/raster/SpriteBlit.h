@@ -27,8 +27,9 @@
 // opacity, so the result stays premultiplied and the tint's a scales the
 // opacity. The fourth byte of the destination takes the same blend as the
 // colour bytes (a window ignores it).
-#include "platform/Drawing.h"
-#include "platform/Image.h"
+#include "render/DrawList.h"
+#include "render/Image.h"
+#include "render/raster/Divide255.h"
 
 #include <algorithm>
 #include <cmath>
@@ -141,18 +142,12 @@ class SourceAxis {
     bool oneToOne = false;
 };
 
-// x / 255 rounded to nearest, for 0 <= x <= 255 * 255, without a division.
-constexpr std::uint32_t RoundDivide255(std::uint32_t x)
-{
-    const std::uint32_t y = x + 127;
-    return (y + 1 + (y >> 8)) >> 8;
-}
+using Raster::RoundDivide255;
 
-// The same in the two 16-bit lanes of a word (each at most 255 * 255).
+// RoundDivide255 in the two 16-bit lanes of a word (each at most 255 * 255).
 constexpr std::uint32_t RoundDivideLanes255(std::uint32_t lanes)
 {
-    const std::uint32_t y = lanes + 0x007F007Fu;
-    return ((y + 0x00010001u + ((y >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    return Raster::DivideLanes255(lanes + 0x007F007Fu);
 }
 
 // A premultiplied source pixel over the destination, every byte.
@@ -243,7 +238,6 @@ inline void OverRun(std::uint32_t* destination, const std::uint32_t* source, std
     const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi16(255);
     const __m128i round = _mm_set1_epi16(127);
-    const __m128i one = _mm_set1_epi16(1);
     std::size_t i = 0;
     for (; i + 4 <= count; i += 4) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
@@ -260,8 +254,7 @@ inline void OverRun(std::uint32_t* destination, const std::uint32_t* source, std
         const __m128i a = _mm_srli_epi32(s, 24);
         const __m128i keep = _mm_sub_epi16(full, _mm_or_si128(a, _mm_slli_epi32(a, 16)));
         const auto half = [&](__m128i bytes, __m128i factor) {
-            const __m128i t = _mm_add_epi16(_mm_mullo_epi16(bytes, factor), round);
-            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, one), _mm_srli_epi16(t, 8)), 8);
+            return Raster::DivideLanes255(_mm_add_epi16(_mm_mullo_epi16(bytes, factor), round));
         };
         const __m128i low = half(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(keep, keep));
         const __m128i high = half(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(keep, keep));

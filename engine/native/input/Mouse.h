@@ -10,14 +10,14 @@ namespace Vantorel {
 // from its events and taken once per frame, as the key table is.
 
 // Button bits, as the INPUT line carries them.
-enum class MouseButton : unsigned { Left = 1, Right = 2, Middle = 4 };
+enum class MouseButtonBit : unsigned { Left = 1, Right = 2, Middle = 4 };
 
 // The pointer's position in client-area pixels (origin top left, y down).
 void SetMousePosition(float x, float y);
 
 // A button went down or up. A button set down is also remembered as pressed
-// until the next TakeFrameInput, so a click shorter than a frame is seen.
-void SetMouseButton(MouseButton button, bool down);
+// until the next TakeMouseInput, so a click shorter than a frame is seen.
+void SetMouseButton(MouseButtonBit button, bool down);
 
 // Wheel notches, positive away from the user; they add up until taken.
 void AddMouseWheel(std::int32_t notches);
@@ -31,15 +31,15 @@ void ReleaseAllMouseButtons();
 // The typed text kept for one frame at most; beyond it characters are dropped.
 inline constexpr std::size_t kMaxTypedTextBytes = 1024;
 
-struct FrameInput {
+struct MouseInput {
     float mouseX = 0.0f;
     float mouseY = 0.0f;
-    unsigned buttons = 0; // MouseButton bits: down now or pressed since the last frame
+    unsigned buttons = 0; // MouseButtonBit bits: down now or pressed since the last frame
     std::int32_t wheel = 0;
     std::string text; // control characters left out, whole characters only
 };
 
 // What one frame carries; forgets the presses, the wheel and the text.
-FrameInput TakeFrameInput();
+MouseInput TakeMouseInput();
 
 } // namespace Vantorel

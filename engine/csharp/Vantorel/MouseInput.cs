@@ -4,7 +4,7 @@ namespace Vantorel;
 /// The mouse and the typed text of this frame, with the buttons of the previous frame:
 /// pressed and released are the edges between the two, as for keys.
 /// </summary>
-internal sealed class PointerState
+internal sealed class MouseInput
 {
     // Bit n is MouseButton n: 1 left, 2 right, 4 middle, as the engine sends them.
     private const int KnownButtons = 0b111;

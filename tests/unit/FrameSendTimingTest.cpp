@@ -1,4 +1,4 @@
-#include "app/ExchangeOverlap.h"
+#include "app/FrameSendTiming.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace {
 // whether the frame after it goes overlapped.
 std::vector<bool> Drive(const std::vector<std::chrono::microseconds>& answers)
 {
-    ExchangeOverlap overlap;
+    FrameSendTiming overlap;
     std::vector<bool> after;
     for (const auto waited : answers) {
         if (overlap.Overlapped())
@@ -34,7 +34,7 @@ std::vector<std::chrono::microseconds> Repeat(std::chrono::microseconds waited, 
 
 } // namespace
 
-TEST(ExchangeOverlap, FastAnswersStayInStepAndSlowOnesOverlapAtOnce)
+TEST(FrameSendTiming, FastAnswersStayInStepAndSlowOnesOverlapAtOnce)
 {
     struct Case {
         std::string name;
@@ -51,13 +51,13 @@ TEST(ExchangeOverlap, FastAnswersStayInStepAndSlowOnesOverlapAtOnce)
         const std::vector<bool> after = Drive(Repeat(c.waited, 50));
         // The first answer alone decides: the loop starts with it as the average.
         EXPECT_EQ(after.front(), c.overlapped) << c.name;
-        for (std::size_t frame = 0; frame < ExchangeOverlap::kTrialEvery - 1u && frame < after.size();
+        for (std::size_t frame = 0; frame < FrameSendTiming::kTrialEvery - 1u && frame < after.size();
              ++frame)
             EXPECT_EQ(after[frame], c.overlapped) << c.name << " frame " << frame;
     }
 }
 
-TEST(ExchangeOverlap, OneSlowAnswerAmongFastOnesDoesNotOverlap)
+TEST(FrameSendTiming, OneSlowAnswerAmongFastOnesDoesNotOverlap)
 {
     std::vector<std::chrono::microseconds> answers = Repeat(100us, 20);
     answers.push_back(2000us); // 100 + 1900 / 8 = 337 us on average
@@ -73,9 +73,9 @@ TEST(ExchangeOverlap, OneSlowAnswerAmongFastOnesDoesNotOverlap)
     EXPECT_TRUE(after[22]);
 }
 
-TEST(ExchangeOverlap, ATrialFrameInStepDecidesWhetherTheOverlapGoesOn)
+TEST(FrameSendTiming, ATrialFrameInStepDecidesWhetherTheOverlapGoesOn)
 {
-    const int every = ExchangeOverlap::kTrialEvery;
+    const int every = FrameSendTiming::kTrialEvery;
     // Slow first answer, then the game turns fast: one frame overlapped
     // per report until the trial, whose fast answer ends the overlap.
     std::vector<std::chrono::microseconds> answers{3000us};

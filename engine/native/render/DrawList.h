@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Image.h"
+#include "render/Image.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +12,7 @@
 namespace Vantorel {
 
 // A colour and its opacity: a = 255 covers what is under it, 0 leaves it as
-// it is, values between blend (see Blend).
+// it is, values between blend (see Blend in render/PixelMath.h).
 struct Color {
     std::uint8_t r = 0;
     std::uint8_t g = 0;
@@ -109,32 +109,5 @@ struct DrawList {
     }
     std::size_t Others() const { return texts.size() + sprites.size(); }
 };
-
-// The integer rectangle a fill covers: columns left..right-1, rows top..bottom-1.
-struct PixelRect {
-    std::int32_t left = 0;
-    std::int32_t top = 0;
-    std::int32_t right = 0;
-    std::int32_t bottom = 0;
-};
-
-// r + g*256 + b*65536: red in the low byte, the top byte 0 (alpha left out).
-std::uint32_t ColorValue(Color color);
-
-// One channel of a fill with opacity alpha over a pixel's channel, rounded to
-// nearest: (source * alpha + destination * (255 - alpha) + 127) / 255.
-constexpr std::uint8_t Blend(std::uint8_t source, std::uint8_t destination, std::uint8_t alpha)
-{
-    return static_cast<std::uint8_t>((source * alpha + destination * (255 - alpha) + 127) / 255);
-}
-
-// Truncation toward zero; a value outside the 32-bit signed range, or NaN,
-// gives -2147483648.
-std::int32_t ToPixel(float value);
-
-// left = x, top = y, right = x + width, bottom = y + height, with the sums taken
-// in float before each is converted by ToPixel. Not normalised: a negative size
-// gives right < left.
-PixelRect ToPixelRect(float x, float y, float width, float height);
 
 } // namespace Vantorel

@@ -1,4 +1,5 @@
-#include "platform/Drawing.h"
+#include "render/DrawList.h"
+#include "render/PixelMath.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +27,10 @@ TEST(ToPixel, TruncatesTowardZeroAndMapsTheRestToMinimum)
         {-1.5f, -1},
         {0.0f, 0},
         {-0.0f, 0},
-        {2147483520.0f, 2147483520},      // largest float below 2^31
-        {2147483648.0f, kMin},            // 2^31 is out of range
-        {-2147483648.0f, kMin},           // -2^31 itself is in range
-        {-2147483904.0f, kMin},           // next float below -2^31
+        {2147483520.0f, 2147483520}, // largest float below 2^31
+        {2147483648.0f, kMin},       // 2^31 is out of range
+        {-2147483648.0f, kMin},      // -2^31 itself is in range
+        {-2147483904.0f, kMin},      // next float below -2^31
         {1e30f, kMin},
         {-1e30f, kMin},
         {std::numeric_limits<float>::infinity(), kMin},
@@ -47,11 +48,11 @@ TEST(ToPixelRect, SumsInFloatThenTruncates)
         PixelRect expected;
     };
     const Case cases[] = {
-        {10.7f, 0, 5.5f, 1, {10, 0, 16, 1}},      // columns 10..15
-        {3.2f, 0, 0.5f, 0, {3, 0, 3, 0}},         // fills nothing
+        {10.7f, 0, 5.5f, 1, {10, 0, 16, 1}}, // columns 10..15
+        {3.2f, 0, 0.5f, 0, {3, 0, 3, 0}},    // fills nothing
         {-0.5f, -1.5f, 1, 1, {0, -1, 0, 0}},
         {10, 20, 30, 40, {10, 20, 40, 60}},
-        {5, 5, -10, -2, {5, 5, -5, 3}},           // not normalised
+        {5, 5, -10, -2, {5, 5, -5, 3}},                        // not normalised
         {16777216.0f, 0, 1.0f, 0, {16777216, 0, 16777216, 0}}, // the float sum rounds
         {2147483000.0f, 0, 1000.0f, 0, {2147483008, 0, std::numeric_limits<std::int32_t>::min(), 0}},
     };

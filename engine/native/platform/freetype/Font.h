@@ -2,7 +2,7 @@
 
 // The text font of the SDL backend: a scalable font file loaded with FreeType,
 // its advance table and a cache of its rendered glyphs.
-#include "platform/Text.h"
+#include "text/TextLayout.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace Vantorel::Sdl {
+namespace Vantorel::FreeType {
 
 // A glyph's antialiased coverage (0..255), `pitch` bytes a row (`width` of
 // them the glyph's, the rest, up to a multiple of 4, zero so whole groups of
@@ -93,4 +93,4 @@ class TextFont {
 // built-in font is used.
 std::unique_ptr<TextFont> LoadTextFont(const char* override);
 
-} // namespace Vantorel::Sdl
+} // namespace Vantorel::FreeType

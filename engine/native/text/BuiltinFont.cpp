@@ -1,4 +1,4 @@
-#include "platform/BuiltinFont.h"
+#include "text/BuiltinFont.h"
 
 #include <array>
 #include <cstddef>

@@ -3,12 +3,12 @@
 // A colour blended over a row of 32-bit pixels (whole-byte channels, any byte
 // order) through a row of antialiasing coverage: pixel i takes the opacity
 // alpha * coverage[i] / 255 (rounded), and each byte comes out exactly as
-// Blend (platform/Drawing.h) gives it for that opacity. Coverage 0 leaves a
+// Blend (render/PixelMath.h) gives it for that opacity. Coverage 0 leaves a
 // pixel as it is; a fully covered opaque pixel becomes the colour.
 //
 // Without branches per pixel (glyph edges make them unpredictable): with SSE2
 // four pixels at a time, skipping groups of four that have no coverage.
-#include "platform/sdl/PixelBlend.h"
+#include "render/raster/RowBlend.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,24 +18,17 @@
 #include <emmintrin.h>
 #endif
 
-namespace Vantorel::Sdl {
+namespace Vantorel::Raster {
 
-// (alpha * coverage + 127) / 255, exact (see PixelBlend.h for the division).
+// (alpha * coverage + 127) / 255, exact.
 constexpr std::uint32_t CoverageOpacity(std::uint32_t alpha, std::uint32_t coverage)
 {
-    const std::uint32_t t = alpha * coverage + 127u;
-    return (t + 1u + (t >> 8)) >> 8;
+    return RoundDivide255(alpha * coverage);
 }
 
 #if defined(__SSE2__)
 // NOLINTBEGIN(portability-simd-intrinsics)
 namespace Detail {
-
-// t / 255 for every 16-bit lane t <= 255 * 255 + 127: (t + 1 + (t >> 8)) >> 8.
-inline __m128i DivideBy255(__m128i t)
-{
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_set1_epi16(1)), _mm_srli_epi16(t, 8)), 8);
-}
 
 // Two pixels' bytes in 16-bit lanes blended toward the source by the opacities.
 inline __m128i BlendTwo(__m128i destination, __m128i source, __m128i opacity)
@@ -43,7 +36,7 @@ inline __m128i BlendTwo(__m128i destination, __m128i source, __m128i opacity)
     const __m128i kept = _mm_mullo_epi16(destination, _mm_sub_epi16(_mm_set1_epi16(255), opacity));
     const __m128i t =
         _mm_add_epi16(_mm_add_epi16(kept, _mm_mullo_epi16(source, opacity)), _mm_set1_epi16(127));
-    return DivideBy255(t);
+    return DivideLanes255(t);
 }
 
 } // namespace Detail
@@ -70,8 +63,7 @@ inline void BlendCoverageRow(std::uint32_t* pixels, const std::uint8_t* coverage
         // The four opacities in 16-bit lanes 0..3, then each spread over its
         // pixel's four byte lanes.
         const __m128i covered = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(four)), zero);
-        const __m128i opacity =
-            Detail::DivideBy255(_mm_add_epi16(_mm_mullo_epi16(covered, opacityOf), rounding));
+        const __m128i opacity = DivideLanes255(_mm_add_epi16(_mm_mullo_epi16(covered, opacityOf), rounding));
         const __m128i pairs = _mm_unpacklo_epi16(opacity, opacity); // o0 o0 o1 o1 o2 o2 o3 o3
         const __m128i low = _mm_unpacklo_epi32(pairs, pairs);       // o0 x4, o1 x4
         const __m128i high = _mm_unpackhi_epi32(pairs, pairs);      // o2 x4, o3 x4
@@ -90,4 +82,4 @@ inline void BlendCoverageRow(std::uint32_t* pixels, const std::uint8_t* coverage
     }
 }
 
-} // namespace Vantorel::Sdl
+} // namespace Vantorel::Raster

@@ -1,4 +1,4 @@
-#include "platform/Text.h"
+#include "text/TextLayout.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/Pointer.h"
+#include "input/Mouse.h"
 
 #include <gtest/gtest.h>
 
@@ -6,52 +6,52 @@
 
 using namespace Vantorel;
 
-class PointerTest : public ::testing::Test {
-protected:
+class MouseTest : public ::testing::Test {
+  protected:
     void SetUp() override { Reset(); }
     void TearDown() override { Reset(); }
     static void Reset()
     {
         ReleaseAllMouseButtons();
         SetMousePosition(0, 0);
-        TakeFrameInput();
+        TakeMouseInput();
     }
 };
 
-TEST_F(PointerTest, AClickShorterThanAFrameIsSeenInOneFrame)
+TEST_F(MouseTest, AClickShorterThanAFrameIsSeenInOneFrame)
 {
-    SetMouseButton(MouseButton::Left, true);
-    SetMouseButton(MouseButton::Left, false);
-    EXPECT_EQ(TakeFrameInput().buttons, 1u);
-    EXPECT_EQ(TakeFrameInput().buttons, 0u);
+    SetMouseButton(MouseButtonBit::Left, true);
+    SetMouseButton(MouseButtonBit::Left, false);
+    EXPECT_EQ(TakeMouseInput().buttons, 1u);
+    EXPECT_EQ(TakeMouseInput().buttons, 0u);
 
-    SetMouseButton(MouseButton::Right, true);
-    SetMouseButton(MouseButton::Middle, true);
-    EXPECT_EQ(TakeFrameInput().buttons, 6u);
-    EXPECT_EQ(TakeFrameInput().buttons, 6u); // held
+    SetMouseButton(MouseButtonBit::Right, true);
+    SetMouseButton(MouseButtonBit::Middle, true);
+    EXPECT_EQ(TakeMouseInput().buttons, 6u);
+    EXPECT_EQ(TakeMouseInput().buttons, 6u); // held
     ReleaseAllMouseButtons();                // the focus went elsewhere
-    EXPECT_EQ(TakeFrameInput().buttons, 0u);
+    EXPECT_EQ(TakeMouseInput().buttons, 0u);
 }
 
-TEST_F(PointerTest, PositionStaysWheelAndTextAreTakenOnce)
+TEST_F(MouseTest, PositionStaysWheelAndTextAreTakenOnce)
 {
     SetMousePosition(10.5f, -4.0f);
     AddMouseWheel(2);
     AddMouseWheel(-3);
     AddTypedText("ab");
     AddTypedText("\xC3\xA9");
-    FrameInput first = TakeFrameInput();
+    MouseInput first = TakeMouseInput();
     EXPECT_EQ(first.mouseX, 10.5f);
     EXPECT_EQ(first.mouseY, -4.0f);
     EXPECT_EQ(first.wheel, -1);
     EXPECT_EQ(first.text, "ab\xC3\xA9");
-    FrameInput second = TakeFrameInput();
+    MouseInput second = TakeMouseInput();
     EXPECT_EQ(second.mouseX, 10.5f);
     EXPECT_EQ(second.wheel, 0);
     EXPECT_EQ(second.text, "");
 }
 
-TEST_F(PointerTest, TypedTextKeepsWholeCharactersAndNoControls)
+TEST_F(MouseTest, TypedTextKeepsWholeCharactersAndNoControls)
 {
     struct Case {
         const char* name;
@@ -59,7 +59,10 @@ TEST_F(PointerTest, TypedTextKeepsWholeCharactersAndNoControls)
         std::string kept;
     };
     const Case cases[] = {
-        {"controls are keys", "a\r\n\tb\x1b\x7f" "c\x08", "abc"},
+        {"controls are keys",
+         "a\r\n\tb\x1b\x7f"
+         "c\x08",
+         "abc"},
         {"C1 controls too", "x\xC2\x85y\xC2\xA0", "xy\xC2\xA0"},
         {"bars are text", "a|b", "a|b"},
         {"a cut sequence is dropped", "ok\xE2\x82", "ok"},
@@ -70,11 +73,11 @@ TEST_F(PointerTest, TypedTextKeepsWholeCharactersAndNoControls)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AddTypedText(c.typed);
-        EXPECT_EQ(TakeFrameInput().text, c.kept);
+        EXPECT_EQ(TakeMouseInput().text, c.kept);
     }
 }
 
-TEST_F(PointerTest, AFrameKeepsAtMostItsLimitOfTextInWholeCharacters)
+TEST_F(MouseTest, AFrameKeepsAtMostItsLimitOfTextInWholeCharacters)
 {
     const std::string e = "\xC3\xA9"; // two bytes
     std::string typed;
@@ -82,14 +85,14 @@ TEST_F(PointerTest, AFrameKeepsAtMostItsLimitOfTextInWholeCharacters)
         typed += e;
     AddTypedText("a"); // odd, so the limit falls inside a character
     AddTypedText(typed);
-    const std::string text = TakeFrameInput().text;
+    const std::string text = TakeMouseInput().text;
     EXPECT_EQ(text.size(), kMaxTypedTextBytes - 1);
     EXPECT_EQ(text.substr(0, 3), "a" + e);
 }
 
-TEST_F(PointerTest, TheWheelSaturates)
+TEST_F(MouseTest, TheWheelSaturates)
 {
     AddMouseWheel(2147483647);
     AddMouseWheel(5);
-    EXPECT_EQ(TakeFrameInput().wheel, 2147483647);
+    EXPECT_EQ(TakeMouseInput().wheel, 2147483647);
 }

@@ -1,7 +1,7 @@
 // FreeType faces are opened from memory: the file is read here first, after
 // checking it is a regular file of a sane size, so a FIFO, a device or a huge
 // file never reaches FreeType (which would block on or read them).
-#include "platform/sdl/Font.h"
+#include "platform/freetype/Font.h"
 
 #include "app/Log.h"
 
@@ -19,7 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace Vantorel::Sdl {
+namespace Vantorel::FreeType {
 namespace {
 
 constexpr off_t kMaxFontBytes = off_t{64} << 20;
@@ -395,4 +395,4 @@ std::unique_ptr<TextFont> LoadTextFont(const char* override)
     return nullptr;
 }
 
-} // namespace Vantorel::Sdl
+} // namespace Vantorel::FreeType

@@ -4,7 +4,7 @@
 // own, 5x7 glyphs (descenders one row lower) in 6x8 cells, for printable ASCII;
 // every other character is its missing glyph, a hollow box. Portable: no
 // font library, no files.
-#include "platform/Text.h"
+#include "text/TextLayout.h"
 
 #include <cstdint>
 

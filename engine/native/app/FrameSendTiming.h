@@ -18,7 +18,7 @@ namespace Vantorel {
 //
 // The loop starts in step and overlaps once answers take long; every so often
 // one frame goes in step again to see whether they still do.
-class ExchangeOverlap {
+class FrameSendTiming {
   public:
     using Duration = std::chrono::steady_clock::duration;
 

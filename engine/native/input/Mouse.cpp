@@ -1,4 +1,4 @@
-#include "platform/Pointer.h"
+#include "input/Mouse.h"
 
 #include <algorithm>
 #include <climits>
@@ -6,7 +6,7 @@
 namespace Vantorel {
 namespace {
 
-struct PointerState {
+struct MouseState {
     float x = 0.0f;
     float y = 0.0f;
     unsigned down = 0;
@@ -15,9 +15,9 @@ struct PointerState {
     std::string text;
 };
 
-PointerState& State()
+MouseState& State()
 {
-    static PointerState state;
+    static MouseState state;
     return state;
 }
 
@@ -44,10 +44,10 @@ void SetMousePosition(float x, float y)
     State().y = y;
 }
 
-void SetMouseButton(MouseButton button, bool down)
+void SetMouseButton(MouseButtonBit button, bool down)
 {
     const auto bit = static_cast<unsigned>(button);
-    PointerState& state = State();
+    MouseState& state = State();
     if (down) {
         state.down |= bit;
         state.pressedSinceFrame |= bit;
@@ -92,10 +92,10 @@ void ReleaseAllMouseButtons()
     State().down = 0;
 }
 
-FrameInput TakeFrameInput()
+MouseInput TakeMouseInput()
 {
-    PointerState& state = State();
-    FrameInput input;
+    MouseState& state = State();
+    MouseInput input;
     input.mouseX = state.x;
     input.mouseY = state.y;
     input.buttons = state.down | state.pressedSinceFrame;

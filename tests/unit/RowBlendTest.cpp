@@ -1,7 +1,8 @@
 // The renderer's row blend against Blend, byte for byte, for every alpha,
 // every source and every destination value of each byte of a pixel.
-#include "platform/sdl/PixelBlend.h"
-#include "platform/Drawing.h"
+#include "render/raster/RowBlend.h"
+#include "render/DrawList.h"
+#include "render/PixelMath.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ TEST(PixelBlend, LaneDivisionIsExactOverTheBlendsRange)
 {
     for (std::uint32_t x = 0; x <= 255 * 255 + 127; ++x) {
         // Both lanes at once, running in opposite directions.
-        const std::uint32_t lanes = Sdl::DivideLanesBy255(x | ((65152 - x) << 16));
+        const std::uint32_t lanes = Raster::DivideLanes255(x | ((65152 - x) << 16));
         ASSERT_EQ(lanes, (x / 255) | (((65152 - x) / 255) << 16)) << x;
     }
 }
@@ -46,8 +47,8 @@ TEST(PixelBlend, EveryByteMatchesBlendForEveryAlphaSourceAndDestination)
                 buffer[i + 1] = Pixel(static_cast<unsigned>(i), static_cast<unsigned>(i * 3 + 1),
                                       static_cast<unsigned>(255 - i), static_cast<unsigned>(i * 5 + 7));
             const std::vector<std::uint32_t> before = buffer;
-            Sdl::BlendRow(buffer.data() + 1, kCount,
-                          Sdl::MakeBlendSource(source, static_cast<std::uint8_t>(alpha)));
+            Raster::BlendRow(buffer.data() + 1, kCount,
+                             Raster::MakeBlendSource(source, static_cast<std::uint8_t>(alpha)));
             for (std::size_t i = 0; i < kCount; ++i) {
                 for (int byte = 0; byte < 4; ++byte) {
                     const auto expected = Blend(Byte(source, byte), Byte(before[i + 1], byte),
@@ -64,14 +65,14 @@ TEST(PixelBlend, EveryByteMatchesBlendForEveryAlphaSourceAndDestination)
 TEST(PixelBlend, RowsOfEveryShortLengthAndOffsetStayInside)
 {
     const std::uint32_t guard = 0xDEADBEEFu;
-    const auto source = Sdl::MakeBlendSource(Pixel(200, 10, 90, 255), 128);
+    const auto source = Raster::MakeBlendSource(Pixel(200, 10, 90, 255), 128);
     for (std::size_t offset = 0; offset < 4; ++offset) {
         for (std::size_t count = 0; count <= 13; ++count) {
             SCOPED_TRACE(testing::Message() << "offset " << offset << " count " << count);
             std::vector<std::uint32_t> buffer(24, guard);
             for (std::size_t i = 0; i < count; ++i)
                 buffer[4 + offset + i] = Pixel(20, 30, 40, 0);
-            Sdl::BlendRow(buffer.data() + 4 + offset, count, source);
+            Raster::BlendRow(buffer.data() + 4 + offset, count, source);
             for (std::size_t i = 0; i < buffer.size(); ++i) {
                 const bool inside = i >= 4 + offset && i < 4 + offset + count;
                 EXPECT_EQ(buffer[i], inside ? Pixel(Blend(200, 20, 128), Blend(10, 30, 128),

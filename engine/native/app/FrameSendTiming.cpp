@@ -1,8 +1,8 @@
-#include "app/ExchangeOverlap.h"
+#include "app/FrameSendTiming.h"
 
 namespace Vantorel {
 
-void ExchangeOverlap::AnsweredInStep(Duration waited)
+void FrameSendTiming::AnsweredInStep(Duration waited)
 {
     if (trial) {
         trial = false;
@@ -24,7 +24,7 @@ void ExchangeOverlap::AnsweredInStep(Duration waited)
     }
 }
 
-void ExchangeOverlap::FrameOverlapped()
+void FrameSendTiming::FrameOverlapped()
 {
     if (!overlapped)
         return;
