@@ -319,3 +319,100 @@ TEST_F(PeerFixture, CloseEndsTheChildAndTheProcessesItStarted)
         EXPECT_TRUE(GoneWithin(grandchild, 2s));
     }
 }
+
+#ifndef _WIN32
+namespace {
+
+void WriteFile(const fs::path& file, const std::string& text, fs::perms permissions)
+{
+    std::ofstream(file, std::ios::binary) << text;
+    fs::permissions(file, permissions);
+}
+
+// The engine's working folder and PATH for one test, put back after it.
+class EngineFolderAndPath {
+  public:
+    explicit EngineFolderAndPath(const fs::path& folder) : ownFolder(fs::current_path())
+    {
+        if (const char* path = std::getenv("PATH"))
+            ownPath = path;
+        fs::current_path(folder);
+    }
+    ~EngineFolderAndPath()
+    {
+        std::error_code ignored;
+        fs::current_path(ownFolder, ignored);
+        SetParentVariable("PATH", ownPath ? ownPath->c_str() : nullptr);
+    }
+    EngineFolderAndPath(const EngineFolderAndPath&) = delete;
+    EngineFolderAndPath& operator=(const EngineFolderAndPath&) = delete;
+
+  private:
+    fs::path ownFolder;
+    std::optional<std::string> ownPath;
+};
+
+} // namespace
+
+// A bare name is looked for on the engine's PATH as execvp would: past a
+// folder and a file without the execute bit named like it, and with empty and
+// relative entries in the engine's own working folder. The child starts in
+// the game's folder, which holds a program of the same name that must never
+// run in its place: it says WRONG and exits.
+TEST_F(PeerFixture, ABareNameIsFoundOnTheEnginesPathAndNeverInTheChildsFolder)
+{
+    const std::string name = "vantorel-path-peer";
+    const fs::path places = folder / "places";
+    const fs::path engineFolder = places / "engine";
+    fs::create_directories(places / "folder" / name);
+    fs::create_directories(places / "not executable");
+    fs::create_directories(places / "program");
+    fs::create_directories(engineFolder / "bin");
+    WriteFile(places / "not executable" / name, "#!/bin/sh\necho WRONG\n",
+              fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink(PeerPath(), places / "program" / name);
+    fs::create_symlink(PeerPath(), engineFolder / name);
+    fs::create_symlink(PeerPath(), engineFolder / "bin" / name);
+    fs::create_directories(folder / "bin");
+    for (const fs::path& impostor : {folder / name, folder / "bin" / name})
+        WriteFile(impostor, "#!/bin/sh\necho WRONG\nexit 3\n", fs::perms::owner_all);
+    const std::string at = PathToString(places) + "/";
+
+    struct Case {
+        const char* what;
+        std::string path;
+        const char* failure; // nullptr: the peer starts
+    };
+    const Case cases[] = {
+        {"past a folder and a file that may not run",
+         at + "folder:" + at + "not executable:" + at + "program", nullptr},
+        {"an empty entry at the end", at + "missing:", nullptr},
+        {"an empty entry between", at + "missing::" + at + "folder", nullptr},
+        {"a relative entry", "bin", nullptr},
+        {"\".\"", ".", nullptr},
+        {"only files that may not run", at + "folder:" + at + "not executable", "execve: Permission denied"},
+        {"not on PATH at all", at + "missing", "execve: No such file or directory"},
+    };
+    const EngineFolderAndPath engine(engineFolder);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(record);
+        SetParentVariable("PATH", c.path.c_str());
+        ChildProcess child;
+        ChildProcess::StartError error = ChildProcess::StartError::None;
+        const bool started =
+            child.Start({name, "Normal"}, folder, error, {"PEER_LOG=" + PathToString(record)});
+        EXPECT_EQ(started, c.failure == nullptr) << child.StartFailureReason();
+        if (!started) {
+            EXPECT_EQ(child.StartFailureReason(), c.failure);
+            continue;
+        }
+        const std::string said = ReadUntil(child, "READY\n", 20s);
+        EXPECT_NE(said.find("READY\n"), std::string::npos) << said;
+        child.Write("SHUTDOWN\n");
+        EXPECT_TRUE(child.WaitForExit(20s));
+        EXPECT_EQ(child.ExitCode(), 0);
+        EXPECT_EQ(Records("CWD"), std::vector<std::string>{PathToString(folder)});
+    }
+}
+#endif

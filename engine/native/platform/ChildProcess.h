@@ -51,8 +51,11 @@ class ChildProcess {
     // Runs arguments[0] with the rest as its arguments (no shell, no quoting;
     // the texts are UTF-8, passed as bytes on POSIX and widened on Windows)
     // in workingFolder, with the engine's environment plus extraEnvironment
-    // ("NAME=value" entries, UTF-8; each replaces a variable of that name). A
-    // program name without a folder is searched for on PATH. False with the
+    // ("NAME=value" entries, UTF-8; each replaces a variable of that name, the
+    // last of a name given twice wins; a "NAME" without '=' leaves the
+    // variable out). A program name without a folder is searched for on the
+    // engine's PATH; an empty or relative entry there means the engine's
+    // working folder, never workingFolder. False with the
     // failed step in error, the system's reason in StartFailureReason, and
     // nothing left open. A child still open from before is closed first.
     bool Start(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder,

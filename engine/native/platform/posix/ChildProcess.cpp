@@ -1,5 +1,8 @@
 // ChildProcess on POSIX (Linux): two pipes, fork and exec, the backend of
-// platform/ChildProcessBackend.h.
+// platform/ChildProcessBackend.h. What is worked out before fork (the program
+// on PATH, argv, the environment) is in Spawn.cpp; the child's process group
+// is looked at and ended in ProcessGroup.cpp. This file keeps the pipes, the
+// child's steps up to exec and the reaping.
 //
 // Every pipe end is close-on-exec, so the child holds only the two ends that
 // become its standard streams; its standard error is the same pipe as its
@@ -17,12 +20,12 @@
 // only the child with it, not the processes the child started, and a process
 // that leaves the group (setsid, setpgid) is not ended with it.
 #include "platform/ChildProcessBackend.h"
+#include "platform/posix/ProcessGroup.h"
+#include "platform/posix/Spawn.h"
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -35,7 +38,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <thread>
+#include <system_error>
 
 extern char** environ;
 
@@ -123,48 +126,13 @@ void IgnoreBrokenPipes()
 #define CLOSE_RANGE_CLOEXEC (1U << 2)
 #endif
 
-// Where the child looks for the program, worked out before fork because the
-// child may only make async-signal-safe calls: the name itself when it holds
-// a slash, otherwise each PATH entry in order, as a shell does.
-std::vector<std::string> ProgramCandidates(const std::string& program)
+// The engine's working folder, which a relative PATH entry is taken from;
+// empty when it has none (it was removed), so such entries are not searched.
+std::string CurrentFolder()
 {
-    if (program.find('/') != std::string::npos)
-        return {program};
-    const char* path = std::getenv("PATH");
-    const std::string entries = path != nullptr ? path : "/bin:/usr/bin";
-    std::vector<std::string> candidates;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = entries.find(':', start);
-        const std::string_view entry = std::string_view(entries).substr(
-            start, end == std::string::npos ? std::string::npos : end - start);
-        // An empty entry is the working folder.
-        std::string candidate(entry.empty() ? std::string_view(".") : entry);
-        candidate.append(1, '/').append(program);
-        candidates.push_back(std::move(candidate));
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return candidates;
-}
-
-// The engine's environment with the entries of extra in place of the
-// variables they name; worked out before fork, like the candidates.
-std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
-{
-    std::vector<std::string> entries;
-    const auto named = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
-    for (char** item = environ; item != nullptr && *item != nullptr; ++item) {
-        const std::string_view entry(*item);
-        const bool replaced = std::any_of(extra.begin(), extra.end(), [&](const std::string& added) {
-            return named(added) == named(entry);
-        });
-        if (!replaced)
-            entries.emplace_back(entry);
-    }
-    entries.insert(entries.end(), extra.begin(), extra.end());
-    return entries;
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    return error ? std::string() : folder.string();
 }
 
 int OpenDescriptorLimit()
@@ -277,76 +245,13 @@ struct ChildReport {
     sigemptyset(&empty);
     sigprocmask(SIG_SETMASK, &empty, nullptr);
 
-    int failure = ENOENT;
-    bool denied = false;
-    for (const std::string& candidate : setup.candidates) {
-        execve(candidate.c_str(), setup.argv, setup.envp);
-        failure = errno;
-        if (failure == EACCES)
-            denied = true;
-        else if (failure != ENOENT && failure != ENOTDIR && failure != ELOOP && failure != ENAMETOOLONG)
-            break;
-    }
-    ReportAndExit(report, ChildStep::Exec, denied && failure != ENOEXEC ? EACCES : failure);
+    ReportAndExit(report, ChildStep::Exec,
+                  Spawn::ExecFirst(setup.candidates, setup.argv, setup.envp, execve));
 }
 
 std::string SystemReason(const char* call, int error)
 {
     return std::string(call) + ": " + std::strerror(error);
-}
-
-// The state and process group of process pid from /proc; false when it is gone.
-bool ReadProcessStat(pid_t pid, char& state, pid_t& processGroup)
-{
-    char path[32];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    char text[512];
-    const ssize_t got = read(fd, text, sizeof text - 1);
-    close(fd);
-    if (got <= 0)
-        return false;
-    text[got] = '\0';
-    // "pid (name) state ppid pgrp ...": the name may hold blanks and parentheses.
-    const char* end = std::strrchr(text, ')');
-    int parent = 0;
-    int group = 0;
-    if (end == nullptr || std::sscanf(end + 1, " %c %d %d", &state, &parent, &group) != 3)
-        return false;
-    processGroup = group;
-    return true;
-}
-
-// Whether pid still runs in group: ended processes that their new parent
-// has not reaped yet (zombies) cannot be reached by any signal and do not count.
-bool RunsInGroup(pid_t pid, pid_t group)
-{
-    char state = 0;
-    pid_t processGroup = 0;
-    return ReadProcessStat(pid, state, processGroup) && processGroup == group && state != 'Z' && state != 'X';
-}
-
-// The processes that run in group. kill tells at once whether the group has
-// any process at all; only then is /proc searched, because kill counts the
-// group's zombies too. Without /proc, nullopt: the members cannot be told.
-std::optional<std::vector<pid_t>> GroupMembers(pid_t group)
-{
-    std::vector<pid_t> members;
-    if (kill(-group, 0) != 0 && errno != EPERM)
-        return members;
-    DIR* processes = opendir("/proc");
-    if (processes == nullptr)
-        return std::nullopt;
-    while (const dirent* entry = readdir(processes)) {
-        char* end = nullptr;
-        const long pid = std::strtol(entry->d_name, &end, 10);
-        if (end != entry->d_name && *end == '\0' && pid > 0 && RunsInGroup(static_cast<pid_t>(pid), group))
-            members.push_back(static_cast<pid_t>(pid));
-    }
-    closedir(processes);
-    return members;
 }
 
 } // namespace
@@ -382,18 +287,12 @@ Process* Start(const std::vector<std::string>& arguments, const std::filesystem:
     // 64 KiB. The size is only a wish: the system limit may refuse it.
     fcntl(outPipe[0], F_SETPIPE_SZ, kOutputPipeBytes);
 
-    const std::vector<std::string> candidates = ProgramCandidates(arguments[0]);
-    std::vector<char*> argv;
-    argv.reserve(arguments.size() + 1);
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    const std::vector<std::string> environment = ChildEnvironment(extraEnvironment);
-    std::vector<char*> envp;
-    envp.reserve(environment.size() + 1);
-    for (const std::string& entry : environment)
-        envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
+    // Worked out before fork: the child may only make async-signal-safe calls.
+    const std::vector<std::string> candidates =
+        Spawn::ProgramCandidates(arguments[0], std::getenv("PATH"), CurrentFolder());
+    const std::vector<char*> argv = Spawn::NullTerminated(arguments);
+    const std::vector<std::string> environment = Spawn::ChildEnvironment(environ, extraEnvironment);
+    const std::vector<char*> envp = Spawn::NullTerminated(environment);
 
     // The child tells a failure before or in exec through this pipe; a
     // successful exec closes it (close-on-exec) and the parent reads end of file.
@@ -527,7 +426,7 @@ std::optional<int> PollExit(Process& process)
     if (result == process.processId) {
         // Nobody left in the group now means nobody ever again: its number is
         // free from here on and must not be signalled later.
-        const std::optional<std::vector<pid_t>> members = GroupMembers(process.processId);
+        const std::optional<std::vector<pid_t>> members = ProcessGroup::Members(process.processId);
         if (members && members->empty())
             process.groupOurs = false;
         return CodeFromStatus(status);
@@ -567,32 +466,7 @@ void EndGroup(Process& process, std::chrono::milliseconds grace)
     if (!process.reaped || !process.groupOurs)
         return;
     process.groupOurs = false;
-    const pid_t group = process.processId;
-    if (kill(-group, 0) != 0 && errno != EPERM)
-        return;
-    kill(-group, SIGTERM);
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + grace;
-    // The live members are watched one by one; /proc is searched again only
-    // when they have all gone (one of them may have started another).
-    std::vector<pid_t> watched;
-    for (;;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        watched.erase(std::remove_if(watched.begin(), watched.end(),
-                                     [&](pid_t pid) { return !RunsInGroup(pid, group); }),
-                      watched.end());
-        if (watched.empty()) {
-            std::optional<std::vector<pid_t>> members = GroupMembers(group);
-            if (members && members->empty())
-                return;
-            if (members)
-                watched = std::move(*members);
-        }
-        if (Clock::now() >= deadline) {
-            kill(-group, SIGKILL);
-            return;
-        }
-    }
+    ProcessGroup::End(process.processId, grace);
 }
 
 void Release::operator()(Process* process) const
