@@ -49,6 +49,11 @@ TEST_F(PeerFixture, ExtraEnvironmentReachesTheChildInPlaceOfTheEnginesOwn)
          {"ENV|VANTOREL_PROTOCOL|2:quit,\xC3\xA9"}},
         {"replaced by an empty value", "1:old", {"VANTOREL_PROTOCOL="}, {"ENV|VANTOREL_PROTOCOL|"}},
         {"absent", nullptr, {}, {"ENVUNSET|VANTOREL_PROTOCOL"}},
+        {"given twice: the last wins",
+         "1:old",
+         {"VANTOREL_PROTOCOL=2:quit", "VANTOREL_PROTOCOL=2:input"},
+         {"ENV|VANTOREL_PROTOCOL|2:input"}},
+        {"a name alone removes it", "1:old", {"VANTOREL_PROTOCOL"}, {"ENVUNSET|VANTOREL_PROTOCOL"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

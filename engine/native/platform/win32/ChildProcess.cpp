@@ -139,7 +139,8 @@ HANDLE CreateKillingJob()
 }
 
 // The engine's environment block with the entries of extra in place of the
-// variables they name (names compare without case, as Windows does). Empty
+// variables they name (names compare without case, as Windows does; the last
+// of a name wins, and "NAME" alone leaves the variable out). Empty
 // when there is nothing to add: the child then inherits the block as it is.
 std::vector<wchar_t> ChildEnvironment(const std::vector<std::string>& extra)
 {
@@ -168,8 +169,13 @@ std::vector<wchar_t> ChildEnvironment(const std::vector<std::string>& extra)
     }
     if (current != nullptr)
         FreeEnvironmentStringsW(current);
-    for (const std::wstring& entry : added)
-        block.insert(block.end(), entry.c_str(), entry.c_str() + entry.size() + 1);
+    for (auto entry = added.begin(); entry != added.end(); ++entry) {
+        // The last entry of a name wins; a name without '=' only removes it.
+        const bool later = std::any_of(entry + 1, added.end(),
+                                       [&](const std::wstring& other) { return sameName(other, *entry); });
+        if (!later && entry->find(L'=', 1) != std::wstring::npos)
+            block.insert(block.end(), entry->c_str(), entry->c_str() + entry->size() + 1);
+    }
     block.push_back(L'\0');
     return block;
 }
