@@ -48,4 +48,29 @@ public sealed class ProtocolNumbersTests
             Assert.Equal(BitConverter.SingleToInt32Bits(value), BitConverter.SingleToInt32Bits(back));
         }
     }
+
+    [Fact]
+    public void WholeNumbersChannelsAndIdsComeOutOfTheirShortPathsAsTheGeneralFormatterWritesThem()
+    {
+        // Whole pixels below 100000, every byte and small ids skip the general formatter: each value
+        // on either side of that line must read the same as the invariant culture writes it.
+        Span<byte> text = stackalloc byte[32];
+        for (int value = -1000; value <= 101_000; value++)
+        {
+            int length = ProtocolNumbers.WriteFloat((float)value, text);
+            Assert.Equal(((float)value).ToString(CultureInfo.InvariantCulture), Encoding.ASCII.GetString(text[..length]));
+        }
+
+        for (int value = 0; value <= byte.MaxValue; value++)
+        {
+            int length = ProtocolNumbers.WriteByte((byte)value, ref text[0]);
+            Assert.Equal(value.ToString(CultureInfo.InvariantCulture), Encoding.ASCII.GetString(text[..length]));
+        }
+
+        foreach (int id in new[] { 1, 9, 10, 99, 100, 999, 1000, 9999, 10000, 99999, 100000, 100001, 999999999, 1000000000, int.MaxValue })
+        {
+            int length = ProtocolNumbers.WriteId(id, ref text[0]);
+            Assert.Equal(id.ToString(CultureInfo.InvariantCulture), Encoding.ASCII.GetString(text[..length]));
+        }
+    }
 }
