@@ -42,6 +42,7 @@ internal sealed class ImageLines
     private int disposedWarned;
     private int notFiniteWarned;
 
+    /// <summary>Image lines written through <paramref name="writer"/>.</summary>
     /// <param name="writer">Whose thread, queue, READY and log the lines go through.</param>
     /// <param name="output">The buffer the lines are formatted into.</param>
     public ImageLines(ProtocolWriter writer, OutputBuffer output)
@@ -155,6 +156,7 @@ internal sealed class ImageLines
     private void Queue(Image image, float sourceX, float sourceY, float sourceWidth, float sourceHeight, float x, float y, float width, float height, Color tint) =>
         writer.Enqueue(main => main.DrawImage(image, sourceX, sourceY, sourceWidth, sourceHeight, x, y, width, height, tint));
 
+    /// <summary>One SPRITE line. Main thread, after READY.</summary>
     private void WriteSprite(int id, float sourceX, float sourceY, float sourceWidth, float sourceHeight, float x, float y, float width, float height, Color tint)
     {
         ref byte line = ref MemoryMarshal.GetReference(output.Reserve(MaxSpriteLineLength));
@@ -181,6 +183,7 @@ internal sealed class ImageLines
         WriteLine(id, path);
     }
 
+    /// <summary>One IMAGE line, or IMAGE_FREE for a null path. Main thread, after READY.</summary>
     private void WriteLine(int id, string? path)
     {
         ReadOnlySpan<byte> prefix = path is null ? "IMAGE_FREE|"u8 : "IMAGE|"u8;

@@ -41,6 +41,7 @@ internal sealed class OutputBuffer
     // Where a flush puts the log lines (and, behind them, the main buffer) for its single write.
     private byte[] outgoing = new byte[1024];
 
+    /// <summary>A buffer for <paramref name="output"/>, filled by the calling thread.</summary>
     /// <param name="output">Where the bytes go: the engine's end of the pipe.</param>
     /// <param name="initialCapacity">The main buffer's first size; it grows as a frame needs.</param>
     public OutputBuffer(Stream output, int initialCapacity)
@@ -289,6 +290,7 @@ internal sealed class OutputBuffer
         output.Write(outgoing, 0, count + length);
     }
 
+    /// <summary>Sends what waits in the middle of a frame, at a line boundary. Owner thread.</summary>
     private void SendAhead()
     {
         lock (outputGate)

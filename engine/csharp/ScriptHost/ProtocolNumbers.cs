@@ -144,6 +144,7 @@ internal static class ProtocolNumbers
     private static void WritePair(uint value, ref byte destination) =>
         Unsafe.WriteUnaligned(ref destination, Unsafe.ReadUnaligned<ushort>(ref Unsafe.Add(ref MemoryMarshal.GetArrayDataReference(DigitPairs), (int)value * 2)));
 
+    /// <summary>The table behind <see cref="WritePair"/>.</summary>
     private static byte[] BuildDigitPairs()
     {
         var table = new byte[200];
@@ -156,6 +157,7 @@ internal static class ProtocolNumbers
         return table;
     }
 
+    /// <summary>The table behind <see cref="WriteByte"/>.</summary>
     private static byte[] BuildByteText()
     {
         var table = new byte[256 * 4];

@@ -63,6 +63,7 @@ internal sealed class ProtocolWriter : IGameOutput
     // The title last sent; null while none was (the window shows project.json's).
     private string? sentTitle;
 
+    /// <summary>A writer to <paramref name="output"/>, owned by the calling thread; the main buffer starts at <paramref name="initialCapacity"/> bytes.</summary>
     public ProtocolWriter(Stream output, int initialCapacity = 64 * 1024)
     {
         this.output = new OutputBuffer(output, initialCapacity);
@@ -228,6 +229,7 @@ internal sealed class ProtocolWriter : IGameOutput
         }
     }
 
+    /// <summary>FillRect below full alpha: nothing when invisible or not agreed, else a FILL line.</summary>
     private void FillTranslucent(float x, float y, float width, float height, Color color)
     {
         if (color.A == 0)
@@ -348,6 +350,7 @@ internal sealed class ProtocolWriter : IGameOutput
     private void QueueLine(byte[] line) =>
         foreign.Enqueue(writer => writer.output.Append(line));
 
+    /// <summary>Writes what other threads queued, image loads first. Owner thread; elsewhere it does nothing.</summary>
     private void DrainForeign()
     {
         if (Thread.CurrentThread != owner)

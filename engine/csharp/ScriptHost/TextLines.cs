@@ -32,6 +32,7 @@ internal sealed class TextLines
     private int unsupportedWarned;
     private int sizeWarned;
 
+    /// <summary>Text lines written through <paramref name="writer"/>.</summary>
     /// <param name="writer">Whose thread, queue and log the lines go through.</param>
     /// <param name="output">The buffer the lines are formatted into.</param>
     public TextLines(ProtocolWriter writer, OutputBuffer output)
