@@ -26,7 +26,7 @@ internal sealed class SoundLines : IGameAudio
     internal const string TooManySounds = "More than 2147483647 sounds were loaded in this run; the later ones are silent.";
 
     // "PLAY|", an id, two floats, the loop flag, four more bars and the line feed: the longest line without a path.
-    private const int MaxNumberLineLength = 16 + 2 * ProtocolWriter.MaxFloatLength + 16;
+    private const int MaxNumberLineLength = 16 + 2 * ProtocolNumbers.MaxFloatLength + 16;
 
     private readonly ProtocolWriter writer;
 
@@ -88,7 +88,7 @@ internal sealed class SoundLines : IGameAudio
 
         if (id == 0)
         {
-            WarnOnce(ref tooManyWarned, TooManySounds);
+            writer.WarnOnce(ref tooManyWarned, TooManySounds);
             return 0;
         }
 
@@ -131,9 +131,9 @@ internal sealed class SoundLines : IGameAudio
         int at = 5;
         at += WriteId(id, line[at..]);
         line[at++] = (byte)'|';
-        at += ProtocolWriter.WriteFloat(Audio.ClampVolume(volume), line[at..]);
+        at += ProtocolNumbers.WriteFloat(Audio.ClampVolume(volume), line[at..]);
         line[at++] = (byte)'|';
-        at += ProtocolWriter.WriteFloat(Audio.ClampPan(pan), line[at..]);
+        at += ProtocolNumbers.WriteFloat(Audio.ClampPan(pan), line[at..]);
         line[at++] = (byte)'|';
         line[at++] = loop ? (byte)'1' : (byte)'0';
         line[at++] = (byte)'\n';
@@ -160,7 +160,7 @@ internal sealed class SoundLines : IGameAudio
         int at = 7;
         at += WriteId(id, line[at..]);
         line[at++] = (byte)'|';
-        at += ProtocolWriter.WriteFloat(Audio.ClampVolume(volume), line[at..]);
+        at += ProtocolNumbers.WriteFloat(Audio.ClampVolume(volume), line[at..]);
         line[at++] = (byte)'\n';
         SendIfLoaded(id, line[..at]);
     }
@@ -175,7 +175,7 @@ internal sealed class SoundLines : IGameAudio
         Span<byte> line = stackalloc byte[MaxNumberLineLength];
         "MASTER|"u8.CopyTo(line);
         int at = 7;
-        at += ProtocolWriter.WriteFloat(Audio.ClampVolume(volume), line[at..]);
+        at += ProtocolNumbers.WriteFloat(Audio.ClampVolume(volume), line[at..]);
         line[at++] = (byte)'\n';
         lock (gate)
         {
@@ -274,7 +274,7 @@ internal sealed class SoundLines : IGameAudio
         }
 
         // Once per run: a game playing its sounds every frame must not flood the log.
-        WarnOnce(ref unsupportedWarned, SoundNotSupported);
+        writer.WarnOnce(ref unsupportedWarned, SoundNotSupported);
         return false;
     }
 
@@ -285,15 +285,7 @@ internal sealed class SoundLines : IGameAudio
             return true;
         }
 
-        WarnOnce(ref notFiniteWarned, NotFinite);
+        writer.WarnOnce(ref notFiniteWarned, NotFinite);
         return false;
-    }
-
-    private void WarnOnce(ref int warned, string message)
-    {
-        if (Interlocked.Exchange(ref warned, 1) == 0)
-        {
-            writer.Log(LogLevel.Warn, message);
-        }
     }
 }

@@ -38,6 +38,7 @@ internal static class Program
         InProcessFrames(rectBench, rectBenchDll, offer: null, "host.in_process_frame_us.10000_rects");
         InProcessFrames(rectBench, rectBenchDll, offer: "2:quit,input,alpha,window", "host.in_process_frame_us.10000_rects.all_features");
         TranslucentFills();
+        Sprites();
         TextFrames();
         return 0;
     }
@@ -199,6 +200,36 @@ internal static class Program
 
             Print(alpha == 255 ? "writer.frame_us.10000_rects.median" : "writer.frame_us.10000_fills.median", Median(frames));
         }
+    }
+
+    /// <summary>
+    /// The writer alone, as <see cref="TranslucentFills"/>: 10,000 SPRITE lines per frame from one
+    /// sheet, whole-pixel cells drawn at whole and at half pixels.
+    /// </summary>
+    private static void Sprites()
+    {
+        var writer = new ProtocolWriter(Stream.Null, initialCapacity: 1 << 20) { Level = ProtocolLevel.Parse("2:image") };
+        var sheet = new Image(1, "sheet.png", 256, 256);
+        writer.WriteReady();
+        writer.Flush();
+        var frames = new List<double>(3000);
+        for (int frame = -300; frame < 3000; frame++)
+        {
+            long start = Stopwatch.GetTimestamp();
+            for (int i = 0; i < 10000; i++)
+            {
+                writer.DrawImage(sheet, i % 8 * 32, i / 8 % 8 * 32, 32, 32, i % 720 + (i & 1) * 0.5f, i % 560, 32, 32, Color.White);
+            }
+
+            writer.WriteToken("END_FRAME"u8);
+            writer.Flush();
+            if (frame >= 0)
+            {
+                frames.Add(Stopwatch.GetElapsedTime(start).TotalMicroseconds);
+            }
+        }
+
+        Print("writer.frame_us.10000_sprites.median", Median(frames));
     }
 
     /// <summary>
