@@ -2,6 +2,7 @@
 
 // The fields of the host's lines, one reader per kind of field, so that a
 // rule docs/protocol.md states once is coded once and holds in every line.
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -66,10 +67,6 @@ std::string_view CutAtCharacter(std::string_view text, std::size_t limit);
 // true, or returns false. They read exactly as the Parse*Field functions.
 namespace Fields {
 
-// As ParseFloatField and ParseIntField; p stops after the number.
-bool ReadFloat(const char*& p, const char* end, float& value);
-bool ReadInt(const char*& p, const char* end, std::int32_t& value);
-
 // As ParseIdField for a field that ends at a bar or at end; p stops there.
 bool ReadId(const char*& p, const char* end, std::uint32_t& id);
 
@@ -124,6 +121,115 @@ inline bool ReadShortInt(const char*& p, const char* end, std::int32_t& value)
         return false;
     value = negative ? -magnitude : magnitude;
     p = q;
+    return true;
+}
+
+// White space as isspace() in the C locale.
+inline bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The common case, "123" or "123.25" with at most seven digits, without the
+// general parser: the digits form an integer below 2^24 and the power of ten
+// is exact in float, so one float division rounds exactly as strtof does.
+// Anything else (exponent, hex, inf, more digits) is left to from_chars.
+inline bool ReadPlainDecimal(const char*& p, const char* end, float& value)
+{
+    constexpr int kMaxDigits = 7;
+    static constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+    const char* q = p;
+    std::uint32_t mantissa = 0;
+    int digits = 0;
+    int fractionDigits = 0;
+    while (q < end && IsDigit(*q)) {
+        if (++digits > kMaxDigits)
+            return false;
+        mantissa = mantissa * 10 + static_cast<std::uint32_t>(*q++ - '0');
+    }
+    if (digits == 0)
+        return false;
+    if (q < end && *q == '.') {
+        ++q;
+        while (q < end && IsDigit(*q)) {
+            if (++digits > kMaxDigits)
+                return false;
+            mantissa = mantissa * 10 + static_cast<std::uint32_t>(*q++ - '0');
+            ++fractionDigits;
+        }
+    }
+    if (q < end && (*q == 'e' || *q == 'E' || *q == 'x' || *q == 'X'))
+        return false;
+    value = static_cast<float>(mantissa) / kPowersOfTen[fractionDigits];
+    p = q;
+    return true;
+}
+
+// As ParseFloatField and ParseIntField; p stops after the number. Inline:
+// RECT and FILL lines in any other shape than the short ones read through them.
+// from_chars is locale-free and never throws, but takes no '+' and no "0x"
+// prefix; both are handled here.
+inline bool ReadFloat(const char*& p, const char* end, float& value)
+{
+    while (p < end && IsSpace(*p))
+        ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+        if (p < end && (*p == '+' || *p == '-'))
+            return false;
+    }
+
+    if (ReadPlainDecimal(p, end, value)) {
+        // done
+    } else if (end - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        const auto [stop, ec] = std::from_chars(p + 2, end, value, std::chars_format::hex);
+        if (ec == std::errc::invalid_argument) {
+            value = 0.0f; // "0x" without hex digits reads as the 0 before it
+            p += 1;
+        } else if (ec != std::errc{}) {
+            return false;
+        } else {
+            p = stop;
+        }
+    } else {
+        const auto [stop, ec] = std::from_chars(p, end, value, std::chars_format::general);
+        if (ec != std::errc{})
+            return false;
+        p = stop;
+    }
+    if (negative)
+        value = -value;
+    return true;
+}
+
+inline bool ReadInt(const char*& p, const char* end, std::int32_t& value)
+{
+    while (p < end && IsSpace(*p))
+        ++p;
+    if (p < end && *p == '+') {
+        ++p;
+        if (p >= end || !IsDigit(*p))
+            return false;
+    }
+    // Colour bytes are one to three digits: read them directly. Nine digits
+    // always fit in 32 bits; longer numbers go through the checked parser.
+    if (p < end && IsDigit(*p)) {
+        std::int32_t quick = 0;
+        const char* q = p;
+        while (q < end && IsDigit(*q) && q - p < 9)
+            quick = quick * 10 + (*q++ - '0');
+        if (q == end || !IsDigit(*q)) {
+            value = quick;
+            p = q;
+            return true;
+        }
+    }
+    const auto [stop, ec] = std::from_chars(p, end, value, 10);
+    if (ec != std::errc{})
+        return false;
+    p = stop;
     return true;
 }
 
