@@ -779,6 +779,8 @@ const std::vector<FieldShape>& FieldShapes()
         {"x1", none, none, none},
         {"+-1", none, none, none},
         {"-", none, none, none},
+        {std::string(1 << 20, '9'), none, none, none}, // beyond every range
+        {"1" + std::string(1 << 20, ' '), none, 1, 1}, // a huge rest is ignored
     };
     return shapes;
 }
@@ -963,7 +965,7 @@ TEST(FieldRules, EveryLineKindReadsAFieldByTheSameRule)
         const std::size_t at = row.line.find('%');
         for (const FieldShape& shape : FieldShapes()) {
             const std::string line = row.line.substr(0, at) + shape.text + row.line.substr(at + 1);
-            SCOPED_TRACE("line \"" + line + "\"");
+            SCOPED_TRACE("line \"" + line.substr(0, 80) + "\"");
             ProtocolState state;
             state.offered = kEngineFeatures;
             state.answered = true;
