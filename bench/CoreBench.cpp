@@ -1,4 +1,4 @@
-// Hot functions of the frame exchange: RECT line handling, line framing of a
+// Hot functions of the frame exchange: RECT and FILL line handling, line framing of a
 // receive buffer, the key list and the FRAME line; and the opaque fills of a
 // frame into memory (the clear and the reference scene's 10,000 rectangles);
 // the sprite scene's 10,000 sheet cells through the portable blitter.
@@ -196,6 +196,29 @@ void BM_HandleLinePlainRects(benchmark::State& state)
                             static_cast<std::int64_t>(lines.size()));
 }
 BENCHMARK(BM_HandleLinePlainRects);
+
+// HandleLine on 10,000 half-transparent fills, the typical lines made FILL
+// lines with an opacity, with alpha agreed: FILL's path through the readers.
+void BM_HandleLineFills(benchmark::State& state)
+{
+    std::vector<std::string> lines = TypicalRectLines(10000);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        lines[i] = "FILL" + lines[i].substr(4) + "|" + std::to_string(1 + i % 254);
+    ProtocolState protocol;
+    protocol.agreed = Bit(Feature::Alpha);
+    protocol.drawList.rects.reserve(lines.size());
+    for (auto _ : state) {
+        protocol.drawList.rects.clear();
+        for (const auto& line : lines)
+            HandleLine(protocol, line);
+        benchmark::DoNotOptimize(protocol.drawList.rects.data());
+    }
+    if (protocol.drawList.rects.size() != lines.size())
+        state.SkipWithError("a FILL line was dropped");
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(lines.size()));
+}
+BENCHMARK(BM_HandleLineFills);
 
 // The receive buffer filled in reads of the given size (64 KiB as the engine
 // reads, 512 bytes as small pipe reads come) and drained line by line.

@@ -12,6 +12,7 @@
 #include <iostream>
 #include <memory>
 #include <streambuf>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -37,6 +38,24 @@ Vantorel::ImageRef TestImage()
     }
     image->MarkOpaqueRows();
     return image;
+}
+
+// The text between a line's first bar and the next (or the line's end).
+std::string_view FirstField(std::string_view line)
+{
+    const std::size_t bar = line.find('|');
+    if (bar == std::string_view::npos)
+        return {};
+    const std::string_view rest = line.substr(bar + 1);
+    return rest.substr(0, rest.find('|'));
+}
+
+// An id that was taken is its decimal digits exactly: no sign, blank,
+// leading zero or trailing text slipped through.
+void CheckIdText(std::string_view line, std::uint32_t id)
+{
+    if (id == 0 || id > 2147483647u || FirstField(line) != std::to_string(id))
+        __builtin_trap();
 }
 
 } // namespace
@@ -69,14 +88,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (const float value : {s.sx, s.sy, s.sw, s.sh, s.x, s.y, s.w, s.h})
                 if (!std::isfinite(value))
                     __builtin_trap();
-            if (parsed->id == 0 || parsed->id > 2147483647u)
-                __builtin_trap();
+            CheckIdText(line, parsed->id);
         }
-        if (const auto load = Vantorel::ParseImageLine(line);
-            load && (load->id == 0 || load->id > 2147483647u))
-            __builtin_trap();
-        if (const auto id = Vantorel::ParseImageFreeLine(line); id && (*id == 0 || *id > 2147483647u))
-            __builtin_trap();
+        if (const auto load = Vantorel::ParseImageLine(line))
+            CheckIdText(line, load->id);
+        if (const auto id = Vantorel::ParseImageFreeLine(line))
+            CheckIdText(line, *id);
         Vantorel::HandleLine(state, line);
         // No file is read here: the requests only queue.
         if (state.imageRequests.size() > 4096)

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -19,8 +20,12 @@ void Check(std::string_view line)
         std::abort();
     const bool volumeOk = request->volume >= 0.0f && request->volume <= Vantorel::kMaxSoundVolume;
     const bool panOk = request->pan >= -1.0f && request->pan <= 1.0f;
-    const bool idOk =
-        request->kind == Vantorel::SoundRequest::Kind::Master ? request->id == 0 : request->id >= 1;
+    // An id taken is its decimal digits exactly, the first field of the line.
+    const std::size_t bar = line.find('|');
+    const std::string_view first = line.substr(bar + 1).substr(0, line.substr(bar + 1).find('|'));
+    const bool idOk = request->kind == Vantorel::SoundRequest::Kind::Master
+                          ? request->id == 0
+                          : request->id >= 1 && first == std::to_string(request->id);
     if (!volumeOk || !panOk || !idOk)
         std::abort();
 }

@@ -7,9 +7,11 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <locale>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -722,4 +724,266 @@ TEST(InputLine, CarriesThePointerButtonsWheelSizeAndText)
     EXPECT_EQ(FormatInputLine(input, 1, 2), "INPUT|12.5|-3|5|-2|1|2|h\xC3\xA9|x");
     input.mouseX = 0.1f;
     EXPECT_EQ(FormatInputLine(input, 1, 2).substr(0, 10), "INPUT|0.1|");
+}
+
+// One field rule for every line kind: the same field text put into each line
+// that carries an id or a number gets the verdict the protocol gives that kind
+// of field, whichever line it is in. Ids are strict (decimal digits only);
+// numbers read as strtof / strtol read them in the C locale.
+namespace {
+
+enum class FieldKind {
+    Id,      // 1 to 2147483647, digits only
+    Float,   // taken as read
+    Channel, // an integer reduced to its low 8 bits
+    Volume,  // a float clamped to [0, 4]
+    Pan,     // a float clamped to [-1, 1]
+    Loop,    // an integer: 1 loops, any other plays once
+};
+
+// A field's text and what each kind of field reads from it: nothing where
+// the line is dropped.
+struct FieldShape {
+    std::string text;
+    std::optional<double> id;
+    std::optional<double> number;  // as strtof
+    std::optional<double> integer; // as strtol, within 32 bits
+};
+
+const std::vector<FieldShape>& FieldShapes()
+{
+    const auto none = std::nullopt;
+    static const std::vector<FieldShape> shapes = {
+        {"1", 1, 1, 1},
+        {"42", 42, 42, 42},
+        {"2147483647", 2147483647, 2147483648.0, 2147483647}, // the float rounds up
+        {"+1", none, 1, 1},
+        {"1x", none, 1, 1},
+        {" 1", none, 1, 1},
+        {"\t1", none, 1, 1},
+        {"1 ", none, 1, 1},
+        {"01", none, 1, 1},
+        {"007", none, 7, 7},
+        {"1.0", none, 1, 1},
+        {"1.5", none, 1.5, 1},
+        {"1e0", none, 1, 1},
+        {"0x1", none, 1, 0}, // a hex float; strtol base 10 stops after the 0
+        {"-1", none, -1, -1},
+        {"-0", none, -0.0, 0},
+        {"0", none, 0, 0},
+        {"2147483648", none, 2147483648.0, none},
+        {"4294967297", none, 4294967296.0, none},
+        {"99999999999", none, 99999999999.0, none},
+        {"", none, none, none},
+        {" ", none, none, none},
+        {"x1", none, none, none},
+        {"+-1", none, none, none},
+        {"-", none, none, none},
+        {std::string(1 << 20, '9'), none, none, none}, // beyond every range
+        {"1" + std::string(1 << 20, ' '), none, 1, 1}, // a huge rest is ignored
+    };
+    return shapes;
+}
+
+std::optional<double> Expected(FieldKind kind, const FieldShape& shape)
+{
+    const auto clamp = [&](double low, double high) -> std::optional<double> {
+        if (!shape.number)
+            return std::nullopt;
+        const double value = static_cast<float>(*shape.number);
+        return value < low ? low : value > high ? high : value;
+    };
+    switch (kind) {
+    case FieldKind::Id:
+        return shape.id;
+    case FieldKind::Float:
+        return shape.number ? std::optional<double>(static_cast<float>(*shape.number)) : std::nullopt;
+    case FieldKind::Channel:
+        return shape.integer
+                   ? std::optional<double>(
+                         static_cast<std::uint32_t>(static_cast<std::int32_t>(*shape.integer)) & 0xFFu)
+                   : std::nullopt;
+    case FieldKind::Volume:
+        return clamp(0.0, 4.0);
+    case FieldKind::Pan:
+        return clamp(-1.0, 1.0);
+    case FieldKind::Loop:
+        return shape.integer ? std::optional<double>(*shape.integer == 1 ? 1 : 0) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// A line with "%" where the field goes, the kind of field it is, and what the
+// state shows of the field once the line was handled (nothing: dropped).
+struct FieldRow {
+    std::string line;
+    FieldKind kind;
+    std::optional<double> (*read)(const ProtocolState& state);
+};
+
+std::optional<double> LoadedImageId(const ProtocolState& state)
+{
+    if (state.imageRequests.size() != 1 || !state.imageRequests[0].load)
+        return std::nullopt;
+    return state.imageRequests[0].id;
+}
+
+std::optional<double> FreedImageId(const ProtocolState& state)
+{
+    if (state.imageRequests.size() != 1 || state.imageRequests[0].load)
+        return std::nullopt;
+    return state.imageRequests[0].id;
+}
+
+// The ids loaded in each case: a sprite names its id by the image it holds.
+constexpr std::uint32_t kLoadedIds[] = {1, 42, 2147483647};
+
+std::optional<double> SpriteImageId(const ProtocolState& state)
+{
+    if (state.drawList.sprites.size() != 1)
+        return std::nullopt;
+    for (const std::uint32_t id : kLoadedIds) {
+        if (state.images.Find(id) == state.drawList.sprites[0].image)
+            return id;
+    }
+    return std::nullopt;
+}
+
+std::optional<double> SpriteX(const ProtocolState& state)
+{
+    if (state.drawList.sprites.size() != 1)
+        return std::nullopt;
+    return state.drawList.sprites[0].sprite.x;
+}
+
+std::optional<double> SpriteRed(const ProtocolState& state)
+{
+    if (state.drawList.sprites.size() != 1)
+        return std::nullopt;
+    return state.drawList.sprites[0].sprite.tint.r;
+}
+
+std::optional<double> SoundId(const ProtocolState& state)
+{
+    if (state.soundRequests.size() != 1)
+        return std::nullopt;
+    return state.soundRequests[0].id;
+}
+
+std::optional<double> SoundVolume(const ProtocolState& state)
+{
+    if (state.soundRequests.size() != 1)
+        return std::nullopt;
+    return state.soundRequests[0].volume;
+}
+
+std::optional<double> SoundPan(const ProtocolState& state)
+{
+    if (state.soundRequests.size() != 1)
+        return std::nullopt;
+    return state.soundRequests[0].pan;
+}
+
+std::optional<double> SoundLoop(const ProtocolState& state)
+{
+    if (state.soundRequests.size() != 1)
+        return std::nullopt;
+    return state.soundRequests[0].loop ? 1 : 0;
+}
+
+std::optional<double> RectX(const ProtocolState& state)
+{
+    if (state.drawList.rects.size() != 1)
+        return std::nullopt;
+    return state.drawList.rects[0].x;
+}
+
+std::optional<double> RectRed(const ProtocolState& state)
+{
+    if (state.drawList.rects.size() != 1)
+        return std::nullopt;
+    return state.drawList.rects[0].color.r;
+}
+
+std::optional<double> RectBlue(const ProtocolState& state)
+{
+    if (state.drawList.rects.size() != 1)
+        return std::nullopt;
+    return state.drawList.rects[0].color.b;
+}
+
+std::optional<double> RectAlpha(const ProtocolState& state)
+{
+    if (state.drawList.rects.size() != 1)
+        return std::nullopt;
+    return state.drawList.rects[0].color.a;
+}
+
+std::optional<double> TextX(const ProtocolState& state)
+{
+    if (state.drawList.texts.size() != 1)
+        return std::nullopt;
+    return state.drawList.texts[0].x;
+}
+
+std::optional<double> TextRed(const ProtocolState& state)
+{
+    if (state.drawList.texts.size() != 1)
+        return std::nullopt;
+    return state.drawList.texts[0].color.r;
+}
+
+} // namespace
+
+TEST(FieldRules, EveryLineKindReadsAFieldByTheSameRule)
+{
+    const FieldRow rows[] = {
+        {"IMAGE|%|a.png", FieldKind::Id, LoadedImageId},
+        {"IMAGE_FREE|%", FieldKind::Id, FreedImageId},
+        {"SPRITE|%|0|0|1|1|0|0|1|1|255|255|255|255", FieldKind::Id, SpriteImageId},
+        {"SPRITE|1|0|0|1|1|%|0|1|1|255|255|255|255", FieldKind::Float, SpriteX},
+        {"SPRITE|1|0|0|1|1|0|0|1|1|%|255|255|255", FieldKind::Channel, SpriteRed},
+        {"SOUND|%|a.wav", FieldKind::Id, SoundId},
+        {"PLAY|%|1|0|0", FieldKind::Id, SoundId},
+        {"PLAY|1|%|0|0", FieldKind::Volume, SoundVolume},
+        {"PLAY|1|1|%|0", FieldKind::Pan, SoundPan},
+        {"PLAY|1|1|0|%", FieldKind::Loop, SoundLoop},
+        {"STOP|%", FieldKind::Id, SoundId},
+        {"VOLUME|%|1", FieldKind::Id, SoundId},
+        {"VOLUME|1|%", FieldKind::Volume, SoundVolume},
+        {"MASTER|%", FieldKind::Volume, SoundVolume},
+        {"SOUND_FREE|%", FieldKind::Id, SoundId},
+        {"RECT|%|0|1|1|0|0|0", FieldKind::Float, RectX},
+        {"RECT|0|0|1|1|%|0|0", FieldKind::Channel, RectRed},
+        {"RECT|0|0|1|1|0|0|%", FieldKind::Channel, RectBlue},
+        {"FILL|%|0|1|1|0|0|0|128", FieldKind::Float, RectX},
+        {"FILL|0|0|1|1|0|0|0|%", FieldKind::Channel, RectAlpha},
+        {"TEXT|%|0|16|0|0|0|255|hi", FieldKind::Float, TextX},
+        {"TEXT|0|0|16|%|0|0|255|hi", FieldKind::Channel, TextRed},
+    };
+    for (const FieldRow& row : rows) {
+        const std::size_t at = row.line.find('%');
+        for (const FieldShape& shape : FieldShapes()) {
+            const std::string line = row.line.substr(0, at) + shape.text + row.line.substr(at + 1);
+            SCOPED_TRACE("line \"" + line.substr(0, 80) + "\"");
+            ProtocolState state;
+            state.offered = kEngineFeatures;
+            state.answered = true;
+            state.agreed = kEngineFeatures;
+            state.ready = true;
+            for (const std::uint32_t id : kLoadedIds) {
+                auto image = std::make_shared<Image>();
+                image->width = 1;
+                image->height = 1;
+                image->pixels.assign(1, 0xFFFFFFFFu);
+                state.images.Insert(id, std::move(image));
+            }
+            StreamCapture capture;
+            HandleLine(state, line);
+            // Taken by its kind whether it was read or dropped: never another line.
+            EXPECT_EQ(capture.Out(), "");
+            EXPECT_EQ(capture.Err(), "");
+            EXPECT_EQ(row.read(state), Expected(row.kind, shape));
+        }
+    }
 }

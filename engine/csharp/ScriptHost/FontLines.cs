@@ -81,7 +81,7 @@ internal sealed class FontLines
 
         ReadOnlySpan<byte> rest = line[FontPrefix.Length..];
         int bar = rest.IndexOf((byte)'|');
-        if (bar < 0 || !TryParseDecimal(rest[..bar], FontAdvances.MaxAdvance, out int value))
+        if (bar < 0 || !Fields.TryParseDecimal(rest[..bar], FontAdvances.MaxAdvance, out int value))
         {
             return false;
         }
@@ -103,7 +103,7 @@ internal sealed class FontLines
 
         ReadOnlySpan<byte> rest = line[AdvancesPrefix.Length..];
         int bar = rest.IndexOf((byte)'|');
-        if (bar < 0 || !TryParseDecimal(rest[..bar], FontAdvances.LastCodepoint, out first))
+        if (bar < 0 || !Fields.TryParseDecimal(rest[..bar], FontAdvances.LastCodepoint, out first))
         {
             return false;
         }
@@ -114,7 +114,7 @@ internal sealed class FontLines
         {
             int comma = rest.IndexOf((byte)',');
             ReadOnlySpan<byte> field = comma < 0 ? rest : rest[..comma];
-            if (found == MaxRun || found == advances.Length || !TryParseDecimal(field, FontAdvances.MaxAdvance, out int advance))
+            if (found == MaxRun || found == advances.Length || !Fields.TryParseDecimal(field, FontAdvances.MaxAdvance, out int advance))
             {
                 return false;
             }
@@ -135,34 +135,6 @@ internal sealed class FontLines
         }
 
         count = found;
-        return true;
-    }
-
-    /// <summary>Decimal digits only (leading zeros allowed), at most <paramref name="most"/>.</summary>
-    private static bool TryParseDecimal(ReadOnlySpan<byte> text, int most, out int value)
-    {
-        value = 0;
-        if (text.IsEmpty)
-        {
-            return false;
-        }
-
-        long total = 0;
-        foreach (byte digit in text)
-        {
-            if (digit < (byte)'0' || digit > (byte)'9')
-            {
-                return false;
-            }
-
-            total = total * 10 + (digit - '0');
-            if (total > most)
-            {
-                return false;
-            }
-        }
-
-        value = (int)total;
         return true;
     }
 }

@@ -1,5 +1,4 @@
 using System;
-using System.Globalization;
 using System.Text;
 
 namespace Vantorel.ScriptHost;
@@ -33,8 +32,7 @@ internal static class FrameLine
         }
 
         ReadOnlySpan<byte> delta = rest[..bar];
-        if (!float.TryParse(delta, NumberStyles.Float, CultureInfo.InvariantCulture, out deltaSeconds)
-            || !float.IsFinite(deltaSeconds))
+        if (!Fields.TryParseFloat(delta, out deltaSeconds))
         {
             error = $"FRAME line with a frame time that is not a number: '{Show(line)}'";
             return false;
@@ -45,7 +43,7 @@ internal static class FrameLine
         {
             int comma = codes.IndexOf((byte)',');
             ReadOnlySpan<byte> code = comma < 0 ? codes : codes[..comma];
-            if (!TryParseByte(code, out int value))
+            if (!Fields.TryParseByte(code, out int value))
             {
                 error = $"FRAME line with a key code that is not a number from 0 to 255: '{Show(code)}' in '{Show(line)}'";
                 return false;
@@ -81,27 +79,5 @@ internal static class FrameLine
         return bytes.Length <= Limit
             ? Encoding.UTF8.GetString(bytes)
             : Encoding.UTF8.GetString(bytes[..Limit]) + "...";
-    }
-
-    /// <summary>One to three decimal digits worth at most 255; nothing else (no sign, no blank). Key codes and the KEYS line's counts.</summary>
-    internal static bool TryParseByte(ReadOnlySpan<byte> text, out int value)
-    {
-        value = 0;
-        if (text.IsEmpty || text.Length > 3)
-        {
-            return false;
-        }
-
-        foreach (byte digit in text)
-        {
-            if (digit < (byte)'0' || digit > (byte)'9')
-            {
-                return false;
-            }
-
-            value = value * 10 + (digit - '0');
-        }
-
-        return value <= 255;
     }
 }

@@ -1,5 +1,4 @@
 using System;
-using System.Globalization;
 using System.Text;
 
 namespace Vantorel.ScriptHost;
@@ -46,12 +45,12 @@ internal static class InputLine
             offset += bar + 1;
         }
 
-        if (!TryParseFloat(rest[fields[0]], out float mouseX))
+        if (!Fields.TryParseFloat(rest[fields[0]], out float mouseX))
         {
             return Fail(0, rest[fields[0]], line, out error);
         }
 
-        if (!TryParseFloat(rest[fields[1]], out float mouseY))
+        if (!Fields.TryParseFloat(rest[fields[1]], out float mouseY))
         {
             return Fail(1, rest[fields[1]], line, out error);
         }
@@ -60,10 +59,14 @@ internal static class InputLine
         Span<int> whole = stackalloc int[4];
         for (int field = 2; field < 6; field++)
         {
-            if (!TryParseInt(rest[fields[field]], allowMinus: field == 3, out whole[field - 2]))
+            int value;
+            bool parsed = field == 3 ? Fields.TryParseSigned(rest[fields[field]], out value) : Fields.TryParseDecimal(rest[fields[field]], int.MaxValue, out value);
+            if (!parsed)
             {
                 return Fail(field, rest[fields[field]], line, out error);
             }
+
+            whole[field - 2] = value;
         }
 
         ReadOnlySpan<byte> text = rest[offset..];
@@ -75,42 +78,5 @@ internal static class InputLine
     {
         error = $"INPUT line with a {FieldNames[field]} that is not {(field < 2 ? "a finite number" : field == 3 ? "a whole number" : "a whole number of 0 or more")}: '{FrameLine.Show(value)}' in '{FrameLine.Show(line)}'";
         return false;
-    }
-
-    /// <summary>C's %g as the engine writes it: 12, 99.5, -3, 1e-05. Infinity and NaN are no position.</summary>
-    private static bool TryParseFloat(ReadOnlySpan<byte> text, out float value) =>
-        float.TryParse(text, NumberStyles.AllowLeadingSign | NumberStyles.AllowDecimalPoint | NumberStyles.AllowExponent, CultureInfo.InvariantCulture, out value)
-        && float.IsFinite(value);
-
-    /// <summary>Decimal digits, with a leading minus where allowed, fitting in 32 bits; nothing else.</summary>
-    private static bool TryParseInt(ReadOnlySpan<byte> text, bool allowMinus, out int value)
-    {
-        value = 0;
-        bool negative = allowMinus && !text.IsEmpty && text[0] == (byte)'-';
-        ReadOnlySpan<byte> digits = negative ? text[1..] : text;
-        if (digits.IsEmpty || digits.Length > 10)
-        {
-            return false;
-        }
-
-        long total = 0;
-        foreach (byte digit in digits)
-        {
-            if (digit < (byte)'0' || digit > (byte)'9')
-            {
-                return false;
-            }
-
-            total = total * 10 + (digit - '0');
-        }
-
-        total = negative ? -total : total;
-        if (total < int.MinValue || total > int.MaxValue)
-        {
-            return false;
-        }
-
-        value = (int)total;
-        return true;
     }
 }

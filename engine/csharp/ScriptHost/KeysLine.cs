@@ -90,7 +90,7 @@ internal static class KeysLine
             }
 
             ReadOnlySpan<byte> text = last ? entry : entry[..colon];
-            if (!FrameLine.TryParseByte(text, out values[field]))
+            if (!Fields.TryParseByte(text, out values[field]))
             {
                 why = $"a {FieldNames[field]} that is not a number from 0 to 255";
                 return false;

@@ -1,12 +1,17 @@
 #pragma once
 
+// The front of the script host protocol: what the lines received so far have
+// told the engine, and the one function every received line goes through.
+// The headers of each group of lines come with it.
 #include "app/Log.h"
 #include "image/ImageStore.h"
-#include "input/Mouse.h"
 #include "render/DrawList.h"
+#include "scripting/DrawLines.h"
+#include "scripting/EngineLines.h"
+#include "scripting/Fields.h"
 #include "scripting/ImageLines.h"
+#include "scripting/RectLine.h"
 #include "scripting/SoundLines.h"
-#include "text/TextLayout.h"
 
 #include <cstddef>
 #include <optional>
@@ -15,66 +20,6 @@
 #include <vector>
 
 namespace Vantorel {
-
-// The protocol's second level is made of features, each offered by the engine
-// and taken up by the script host on its own. A new feature is one row here.
-enum class Feature : unsigned {
-    Quit = 1u << 0,   // the host may end the game: QUIT
-    Input = 1u << 1,  // the engine sends the mouse, typed text and window size: INPUT
-    Alpha = 1u << 2,  // the host may fill with opacity: FILL
-    Window = 1u << 3, // the host may set the window title: TITLE
-    Text = 1u << 4,   // the engine sends its font's advances (FONT, ADVANCES); the host may draw TEXT
-    Image = 1u << 5,  // the host may load, free and draw images: IMAGE, IMAGE_FREE, SPRITE
-    Sound = 1u << 6,  // the host may load and play sounds: SOUND, PLAY, STOP, VOLUME, MASTER, SOUND_FREE
-    Keys = 1u << 7,   // the engine sends each key's presses and auto-repeats since the last frame: KEYS
-};
-
-struct FeatureName {
-    Feature feature;
-    std::string_view name;
-};
-
-inline constexpr FeatureName kFeatureNames[] = {
-    {Feature::Quit, "quit"},     {Feature::Input, "input"}, {Feature::Alpha, "alpha"},
-    {Feature::Window, "window"}, {Feature::Text, "text"},   {Feature::Image, "image"},
-    {Feature::Sound, "sound"},   {Feature::Keys, "keys"},
-};
-
-using FeatureSet = unsigned;
-
-constexpr FeatureSet Bit(Feature feature)
-{
-    return static_cast<FeatureSet>(feature);
-}
-
-// Every feature this engine knows: what it offers each script host.
-inline constexpr FeatureSet kEngineFeatures = Bit(Feature::Quit) | Bit(Feature::Input) | Bit(Feature::Alpha) |
-                                              Bit(Feature::Window) | Bit(Feature::Text) |
-                                              Bit(Feature::Image) | Bit(Feature::Sound) | Bit(Feature::Keys);
-
-// The environment variable that carries the offer, and its value for a set:
-// "2:" and the feature names joined by commas ("2:quit").
-inline constexpr std::string_view kProtocolVariable = "VANTOREL_PROTOCOL";
-std::string FormatProtocolOffer(FeatureSet offered);
-
-// The host's answer "PROTOCOL|2|<names>" (names joined by commas, possibly
-// none): the named features that were offered, unknown names ignored. Empty
-// when the line is not such an answer (another level, a missing field).
-std::optional<FeatureSet> ParseProtocolAnswer(std::string_view line, FeatureSet offered);
-
-// A frame holds at most this many rectangles; later ones are dropped, so a
-// host that floods a frame that never ends cannot take unbounded memory.
-inline constexpr std::size_t kMaxFrameRects = std::size_t{1} << 20;
-
-// A frame holds at most this many TEXT lines and this much of their text.
-inline constexpr std::size_t kMaxFrameTexts = std::size_t{1} << 16;
-inline constexpr std::size_t kMaxFrameTextBytes = std::size_t{16} << 20;
-
-// The text of one TEXT line is cut to this many bytes, at a character boundary.
-inline constexpr std::size_t kMaxTextBytes = 4096;
-
-// At most this many sound lines wait to be acted on; later ones are dropped.
-inline constexpr std::size_t kMaxPendingSoundRequests = 4096;
 
 // The ERROR lines before READY kept for the window (the first ones, each cut),
 // so a failed start shows what the host said went wrong.
@@ -131,55 +76,27 @@ struct ProtocolState {
 // exhaustion).
 void HandleLine(ProtocolState& state, std::string_view line);
 
-// "RECT|x|y|w|h|r|g|b" (a trailing bar allowed) into a command: floats and
-// base-10 integers read as in the classic locale whatever the process locale,
-// channels reduced to their low 8 bits. Nothing when the line has another
-// number of fields or a field does not convert (no number, out of range).
-std::optional<RectCommand> ParseRectLine(std::string_view line);
-
-// "FILL|x|y|w|h|r|g|b|a": RECT's fields and rules with an opacity channel.
-std::optional<RectCommand> ParseFillLine(std::string_view line);
-
-// "TEXT|x|y|size|r|g|b|a|text": three floats and four channels as in FILL,
-// then everything after the eighth bar as the text. Nothing for fewer fields,
-// a number that does not convert, or a size that is not within
-// [0, kMaxTextSize]. The text is cut to kMaxTextBytes.
-struct TextLine {
-    float x = 0.0f;
-    float y = 0.0f;
-    float size = 0.0f;
-    Color color;
-    std::string_view text; // a part of the parsed line
-};
-std::optional<TextLine> ParseTextLine(std::string_view line);
-
-// The longest start of the text of at most `limit` bytes that ends at a
-// character boundary (a UTF-8 sequence is never split).
-std::string_view CutAtCharacter(std::string_view text, std::size_t limit);
-
-// The lines that tell a host the font's advances: "FONT|<fallback>|<name>",
-// then "ADVANCES|<first>|<a>,<a>,..." for each run of at most 256
-// consecutive codepoints; each line ends with a line feed.
-std::string FormatFontLines(const FontAdvances& font);
-
 // A window title is cut to this many bytes, at a character boundary.
 inline constexpr std::size_t kMaxTitleBytes = 1024;
 
-// "INPUT|x|y|buttons|wheel|width|height|text" without the line feed: the
-// pointer as FRAME writes its delta, the rest in decimal, the text last.
-std::string FormatInputLine(const MouseInput& input, std::int32_t width, std::int32_t height);
+// How a line kind is told from others: a line that is its keyword alone
+// ("READY"), or its keyword, a bar and fields ("RECT|...").
+enum class LineForm { Token, Fields };
 
-// Number conversions of RECT fields: leading white space skipped, the longest
-// leading number taken, the rest ignored. Empty when no number starts the text
-// or it is out of range (float magnitude, or 32-bit signed for integers).
-std::optional<float> ParseFloatField(std::string_view text);
-std::optional<std::int32_t> ParseIntField(std::string_view text);
+// One kind of line the host may send. Every kind is one row of the table
+// HandleLine dispatches through; a new line kind is a new row.
+struct LineKind {
+    std::string_view keyword;
+    LineForm form;
+    FeatureSet needs; // the features both sides must have agreed on; 0 for a base-level line
+    // Acts on the line. False when the line is to be handled as any other
+    // line (a PROTOCOL answer after READY, a NOTICE from a host that did not
+    // answer the offer).
+    bool (*handle)(ProtocolState& state, std::string_view line, unsigned detail);
+    unsigned detail = 0; // for a handler shared by several keywords: which one
+};
 
-// "FRAME|<delta>|<keys>" without the line feed; the delta as printf("%g")
-// writes it in the C locale (0.0166667, 0.25, 1e-05, 2).
-std::string FormatFrameLine(float delta, std::string_view keys);
-
-// The delta alone, in the same format.
-std::string FormatDelta(float delta);
+// The row whose keyword and form the line has, or null. No line has two.
+const LineKind* FindLineKind(std::string_view line);
 
 } // namespace Vantorel

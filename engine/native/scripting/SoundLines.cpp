@@ -1,127 +1,93 @@
 #include "scripting/SoundLines.h"
 
+#include "scripting/Fields.h"
 #include "scripting/Protocol.h"
-
-#include <cmath>
-#include <vector>
 
 namespace Vantorel {
 namespace {
 
-struct Keyword {
-    std::string_view prefix; // with its bar
-    SoundRequest::Kind kind;
-    std::size_t fields; // after the keyword
-};
-
-constexpr Keyword kKeywords[] = {
-    {"SOUND|", SoundRequest::Kind::Load, 2},    {"PLAY|", SoundRequest::Kind::Play, 4},
-    {"STOP|", SoundRequest::Kind::Stop, 1},     {"VOLUME|", SoundRequest::Kind::Volume, 2},
-    {"MASTER|", SoundRequest::Kind::Master, 1}, {"SOUND_FREE|", SoundRequest::Kind::Free, 1},
-};
-
-const Keyword* FindKeyword(std::string_view line)
+// The sound rows of the line table, which tell the kind of each keyword.
+const LineKind* FindSoundKind(std::string_view line)
 {
-    for (const Keyword& keyword : kKeywords) {
-        if (line.substr(0, keyword.prefix.size()) == keyword.prefix)
-            return &keyword;
-    }
-    return nullptr;
-}
-
-// Decimal digits only, 1 to 2147483647.
-std::optional<std::int32_t> ParseId(std::string_view text)
-{
-    if (text.empty() || text.size() > 10)
-        return std::nullopt;
-    std::int64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    if (value < 1 || value > INT32_MAX)
-        return std::nullopt;
-    return static_cast<std::int32_t>(value);
-}
-
-// A float as RECT reads it, finite, clamped to [low, high].
-std::optional<float> ParseClamped(std::string_view text, float low, float high)
-{
-    const std::optional<float> value = ParseFloatField(text);
-    if (!value || !std::isfinite(*value))
-        return std::nullopt;
-    return *value < low ? low : *value > high ? high : *value;
+    const LineKind* kind = FindLineKind(line);
+    return kind != nullptr && kind->handle == HandleSoundLine ? kind : nullptr;
 }
 
 } // namespace
 
 bool IsSoundLine(std::string_view line)
 {
-    return FindKeyword(line) != nullptr;
+    return FindSoundKind(line) != nullptr;
 }
 
 std::optional<SoundRequest> ParseSoundLine(std::string_view line)
 {
-    const Keyword* keyword = FindKeyword(line);
-    if (keyword == nullptr)
+    const LineKind* kind = FindSoundKind(line);
+    if (kind == nullptr)
         return std::nullopt;
-    std::string_view rest = line.substr(keyword->prefix.size());
+    return ParseSoundLine(static_cast<SoundRequest::Kind>(kind->detail), line);
+}
+
+std::optional<SoundRequest> ParseSoundLine(SoundRequest::Kind kind, std::string_view line)
+{
+    using Kind = SoundRequest::Kind;
     SoundRequest request;
-    request.kind = keyword->kind;
-
-    if (keyword->kind == SoundRequest::Kind::Load) {
-        const std::size_t bar = rest.find('|');
-        if (bar == std::string_view::npos)
-            return std::nullopt;
-        const std::optional<std::int32_t> id = ParseId(rest.substr(0, bar));
-        if (!id)
-            return std::nullopt;
-        request.id = *id;
-        request.path = std::string(rest.substr(bar + 1));
-        return request;
-    }
-
-    // The fields, a bar at the very end taking no field of its own.
-    if (!rest.empty() && rest.back() == '|')
-        rest.remove_suffix(1);
+    request.kind = kind;
     std::string_view fields[4];
-    std::size_t count = 0;
-    for (;;) {
-        const std::size_t bar = rest.find('|');
-        if (count == keyword->fields)
-            return std::nullopt; // more fields
-        fields[count++] = rest.substr(0, bar);
-        if (bar == std::string_view::npos)
-            break;
-        rest.remove_prefix(bar + 1);
-    }
-    if (count != keyword->fields)
-        return std::nullopt;
-
-    std::size_t next = 0;
-    if (keyword->kind != SoundRequest::Kind::Master) {
-        const std::optional<std::int32_t> id = ParseId(fields[next++]);
-        if (!id)
+    std::optional<std::uint32_t> id;
+    switch (kind) {
+    case Kind::Load:
+        if (!SplitFieldsAndRest(line, fields, 2) || !(id = ParseIdField(fields[0])))
             return std::nullopt;
-        request.id = *id;
+        request.path = std::string(fields[1]);
+        break;
+    case Kind::Play: {
+        if (!SplitFields(line, fields, 4) || !(id = ParseIdField(fields[0])))
+            return std::nullopt;
+        const std::optional<float> volume = ParseClampedField(fields[1], 0.0f, kMaxSoundVolume);
+        const std::optional<float> pan = ParseClampedField(fields[2], -1.0f, 1.0f);
+        const std::optional<std::int32_t> loop = ParseIntField(fields[3]);
+        if (!volume || !pan || !loop)
+            return std::nullopt;
+        request.volume = *volume;
+        request.pan = *pan;
+        request.loop = *loop == 1;
+        break;
     }
-    if (keyword->kind == SoundRequest::Kind::Play || keyword->kind == SoundRequest::Kind::Volume ||
-        keyword->kind == SoundRequest::Kind::Master) {
-        const std::optional<float> volume = ParseClamped(fields[next++], 0.0f, kMaxSoundVolume);
+    case Kind::Volume: {
+        if (!SplitFields(line, fields, 2) || !(id = ParseIdField(fields[0])))
+            return std::nullopt;
+        const std::optional<float> volume = ParseClampedField(fields[1], 0.0f, kMaxSoundVolume);
         if (!volume)
             return std::nullopt;
         request.volume = *volume;
+        break;
     }
-    if (keyword->kind == SoundRequest::Kind::Play) {
-        const std::optional<float> pan = ParseClamped(fields[next++], -1.0f, 1.0f);
-        const std::optional<std::int32_t> loop = ParseIntField(fields[next++]);
-        if (!pan || !loop)
+    case Kind::Master: {
+        if (!SplitFields(line, fields, 1))
             return std::nullopt;
-        request.pan = *pan;
-        request.loop = *loop == 1;
+        const std::optional<float> volume = ParseClampedField(fields[0], 0.0f, kMaxSoundVolume);
+        if (!volume)
+            return std::nullopt;
+        request.volume = *volume;
+        return request;
     }
+    case Kind::Stop:
+    case Kind::Free:
+        if (!SplitFields(line, fields, 1) || !(id = ParseIdField(fields[0])))
+            return std::nullopt;
+        break;
+    }
+    request.id = static_cast<std::int32_t>(*id);
     return request;
+}
+
+bool HandleSoundLine(ProtocolState& state, std::string_view line, unsigned kind)
+{
+    if (auto request = ParseSoundLine(static_cast<SoundRequest::Kind>(kind), line);
+        request && state.soundRequests.size() < kMaxPendingSoundRequests)
+        state.soundRequests.push_back(std::move(*request));
+    return true;
 }
 
 } // namespace Vantorel
