@@ -8,6 +8,7 @@
 #include "platform/Renderer.h"
 #include "platform/win32/WideText.h"
 #include "platform/win32/Win32.h"
+#include "render/PixelMath.h"
 
 #include <gtest/gtest.h>
 
