@@ -1,7 +1,7 @@
 """The mouse, the wheel, typed text, the window size and the keys' presses and
 auto-repeats, from xdotool through the engine and the real script host to a
-game's Input and Window. Runs alone: it moves the pointer and types into the
-focused window."""
+game's Input and Window. It moves the pointer and types into the focused
+window, on the module's own X display (scripts/with-xvfb.sh)."""
 
 import ctypes
 import ctypes.util
