@@ -79,11 +79,15 @@ class RealInput(EngineTest):
 
         self.assertTrue(wait_until(lambda: typed() == "h\u00e9|", 20), typed())
         lines = frames()
-        # The click, shorter than a frame: down and pressed in one frame, released in the next.
+        # The click, shorter than a frame: down and pressed in one frame, released in the next;
+        # on a busy machine the button-up may come a frame or more later, held until then.
         pressed = [i for i, line in enumerate(lines) if " left DP " in line]
         self.assertEqual(len(pressed), 1, "\n".join(lines[-20:]))
         self.assertTrue(lines[pressed[0]].startswith("[Info] mouse 30 40 "), lines[pressed[0]])
-        self.assertIn(" left R ", lines[pressed[0] + 1])
+        after = lines[pressed[0] + 1:]
+        held = next((i for i, line in enumerate(after) if " left D " not in line), len(after))
+        self.assertLess(held, len(after), "\n".join(lines[-20:]))
+        self.assertIn(" left R ", after[held], "\n".join(lines[-20:]))
         self.assertEqual(sum(int(re.search(r" wheel (-?\d+) ", line).group(1)) for line in lines), 2)
         self.assertEqual(run.close_and_wait(), 0, run.output())
         self.assertEqual(run.stderr(), "")
