@@ -5,7 +5,7 @@ PROJECT ?= samples/BasicGame
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_WARNINGS_AS_ERRORS=ON
 DOTNET_FLAGS = -nologo -v q
 
-.PHONY: all deps deps-run native native-run native-asan native-tsan csharp csharp-run windows windows-dist build run test fuzz bench lint install uninstall export clean
+.PHONY: all deps deps-run native native-run native-asan native-tsan csharp csharp-run windows windows-dist build run test fuzz fuzz-corpus bench lint install uninstall export clean
 
 all: build
 
@@ -67,10 +67,17 @@ test: build native-asan native-tsan windows
 	dotnet test engine/csharp/Vantorel.sln $(DOTNET_FLAGS) --no-build
 	bash scripts/test-windows.sh
 
-# The fuzz targets, FUZZ_SECONDS each.
+# The fuzz targets, FUZZ_SECONDS each, FUZZ_PARALLEL at a time, from the committed corpus
+# (tests/fuzz/corpus); fuzz-corpus grows and minimises that corpus (commit the result).
 FUZZ_SECONDS ?= 60
+FUZZ_PARALLEL ?= 1
 fuzz: deps
-	bash scripts/fuzz.sh $(FUZZ_SECONDS)
+	JOBS=$(JOBS) bash scripts/fuzz.sh $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
+
+FUZZ_CORPUS_SECONDS ?= 300
+FUZZ_CORPUS_PARALLEL ?= 4
+fuzz-corpus: deps
+	JOBS=$(JOBS) bash scripts/fuzz-corpus.sh $(FUZZ_CORPUS_SECONDS) $(FUZZ_CORPUS_PARALLEL)
 
 # Figures, not tests: the hot functions, whole-run frame rates against the
 # in-process reference, start-up of BasicGame, and a real game's frame loop.

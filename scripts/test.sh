@@ -3,12 +3,9 @@
 set -euo pipefail
 builds=("${@:-build}")
 cd "$(dirname "$0")/.."
-source scripts/xvfb.sh
 
-# Window tests need an X display; start a private Xvfb when there is none.
-start_private_xvfb
-cleanup() { [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true; }
-trap cleanup EXIT
+# Each window test starts an Xvfb of its own (scripts/with-xvfb.sh, in its ctest
+# command), so no display is needed here.
 
 # Sanitizer builds fail a test on any finding; system libraries' own
 # process-lifetime allocations are listed in tests/lsan.supp.
@@ -26,8 +23,14 @@ fi
 for build in "${builds[@]}"; do
   echo "== ctest in $build"
   prefix=()
-  grep -q '^VANTOREL_SANITIZE_THREAD:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null && prefix=("${no_aslr[@]}")
+  select=()
+  # The ThreadSanitizer tree runs only the tests that start threads (the
+  # "threads" label): the others would repeat the plain tree's runs, slower.
+  if grep -q '^VANTOREL_SANITIZE_THREAD:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
+    prefix=("${no_aslr[@]}")
+    select=(-L threads)
+  fi
   tree_start=$SECONDS
-  "${prefix[@]}" ctest --test-dir "$build" --output-on-failure -j4
+  "${prefix[@]}" ctest --test-dir "$build" --output-on-failure -j4 "${select[@]}"
   echo "== ctest in $build took $((SECONDS - tree_start)) s"
 done

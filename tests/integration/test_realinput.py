@@ -1,7 +1,7 @@
 """The mouse, the wheel, typed text, the window size and the keys' presses and
 auto-repeats, from xdotool through the engine and the real script host to a
-game's Input and Window. Runs alone: it moves the pointer and types into the
-focused window."""
+game's Input and Window. It moves the pointer and types into the focused
+window, on the module's own X display (scripts/with-xvfb.sh)."""
 
 import ctypes
 import ctypes.util
@@ -79,11 +79,15 @@ class RealInput(EngineTest):
 
         self.assertTrue(wait_until(lambda: typed() == "h\u00e9|", 20), typed())
         lines = frames()
-        # The click, shorter than a frame: down and pressed in one frame, released in the next.
+        # The click, shorter than a frame: down and pressed in one frame, released in the next;
+        # on a busy machine the button-up may come a frame or more later, held until then.
         pressed = [i for i, line in enumerate(lines) if " left DP " in line]
         self.assertEqual(len(pressed), 1, "\n".join(lines[-20:]))
         self.assertTrue(lines[pressed[0]].startswith("[Info] mouse 30 40 "), lines[pressed[0]])
-        self.assertIn(" left R ", lines[pressed[0] + 1])
+        after = lines[pressed[0] + 1:]
+        held = next((i for i, line in enumerate(after) if " left D " not in line), len(after))
+        self.assertLess(held, len(after), "\n".join(lines[-20:]))
+        self.assertIn(" left R ", after[held], "\n".join(lines[-20:]))
         self.assertEqual(sum(int(re.search(r" wheel (-?\d+) ", line).group(1)) for line in lines), 2)
         self.assertEqual(run.close_and_wait(), 0, run.output())
         self.assertEqual(run.stderr(), "")

@@ -1,8 +1,8 @@
 """Text and errors in the window, through the engine: the font's advances go
 to a host that took up text (and to no other), TEXT lines draw inside the box
 those advances give, a game's measurement matches, and a second-level host's
-errors, its end and start-up failures are shown in the window. Runs alone: its
-windows are larger than the screen corners the parallel modules keep to."""
+errors, its end and start-up failures are shown in the window. Its windows are
+larger than a screen corner; the module's X display is its own."""
 
 import re
 import struct
@@ -15,7 +15,7 @@ from test_level2 import blend
 from test_orphans import REPO, TEST_GAMES, RealGame
 
 BAND = blend((110, 14, 18), BACKGROUND, 230)
-# Alone on the screen (the module runs by itself), but wholly on it: 1920 x 1080.
+# Alone on the module's own display, but wholly on it: 1920 x 1080.
 CORNER = ("1200", "600")
 
 

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,12 +69,25 @@ std::vector<std::uint32_t> Capture(const Window& window)
 
 class Win32Sprite : public testing::Test {
   protected:
-    void SetUp() override
+    // One window and renderer for the suite (a window takes seconds to open
+    // under Wine); each frame clears the whole window first.
+    struct Shared {
+        Window window;
+        Renderer renderer;
+        bool ready = false;
+    };
+
+    static void SetUpTestSuite()
     {
-        ASSERT_TRUE(window.Create(200, 150, "vantorel-win32-sprite-test"));
-        window.PumpMessages();
-        ASSERT_TRUE(renderer.Initialize(window));
+        shared = std::make_unique<Shared>();
+        shared->ready = shared->window.Create(200, 150, "vantorel-win32-sprite-test");
+        shared->window.PumpMessages();
+        shared->ready = shared->ready && shared->renderer.Initialize(shared->window);
     }
+
+    static void TearDownTestSuite() { shared.reset(); }
+
+    void SetUp() override { ASSERT_TRUE(shared->ready) << "the window or its renderer did not start"; }
 
     ImageRef Load(std::uint32_t width, std::uint32_t height, const std::vector<Color>& colours)
     {
@@ -103,8 +117,9 @@ class Win32Sprite : public testing::Test {
                 static_cast<int>(pixel & 0xFF)};
     }
 
-    Window window;
-    Renderer renderer;
+    static inline std::unique_ptr<Shared> shared;
+    Window& window = shared->window;
+    Renderer& renderer = shared->renderer;
     ImageStore store;
     std::vector<std::uint32_t> screen;
 };

@@ -294,6 +294,9 @@ TEST(Win32Window, MouseMessagesReachTheMouseInputAndCaptureTheMouse)
 
 TEST(Win32Window, WheelDeltasCountInWholeNotches)
 {
+    // One window for all cases (a window takes seconds to open under Wine): the
+    // part of a notch left over carries from case to case, so each case ends on
+    // a whole notch and the next starts from none.
     const struct {
         std::vector<short> deltas;
         std::vector<int> notchesPerFrame; // after each delta
@@ -301,16 +304,16 @@ TEST(Win32Window, WheelDeltasCountInWholeNotches)
         {{120, 120}, {1, 1}},
         {{-120, -360}, {-1, -3}},
         {{60, 60}, {0, 1}},
-        {{40, 40, 40, 40}, {0, 0, 1, 0}},
+        {{40, 40, 40, 40, -40}, {0, 0, 1, 0, 0}},
         {{60, -60, -60, -60}, {0, 0, 0, -1}},
-        {{130, -10, -110}, {1, 0, 0}},
-        {{-30, 300}, {0, 2}},
+        {{130, -10, -110, -10}, {1, 0, 0, -1}},
+        {{-30, 300, -30}, {0, 2, 0}},
     };
+    Window window;
+    ASSERT_TRUE(window.Create(100, 80, "wheel test"));
+    window.PumpMessages();
+    TakeMouseInput();
     for (const auto& item : cases) {
-        Window window;
-        ASSERT_TRUE(window.Create(100, 80, "wheel test"));
-        window.PumpMessages();
-        TakeMouseInput();
         std::vector<int> seen;
         for (const short delta : item.deltas) {
             Send(window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)), At(0, 0));
