@@ -53,8 +53,9 @@ class ChildProcess {
     // in workingFolder, with the engine's environment plus extraEnvironment
     // ("NAME=value" entries, UTF-8; each replaces a variable of that name). A
     // program name without a folder is searched for on PATH. False with the
-    // failed step in error, the system's reason in StartFailureReason, and
-    // nothing left open. A child still open from before is closed first.
+    // kind of failure (the failed step) in error, the system's words in
+    // StartFailureReason, and nothing left open. A child still open from
+    // before is closed first.
     bool Start(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder,
                StartError& error, const std::vector<std::string>& extraEnvironment = {});
 
