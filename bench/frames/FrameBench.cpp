@@ -76,11 +76,25 @@ double SecondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// An 800 x 600 window, and the renderer bound to it when one is given; false
+// after the reason went to standard error.
+bool OpenWindow(Vantorel::Window& window, Vantorel::Renderer* renderer, const char* title)
+{
+    std::string error;
+    if (!window.Create(800, 600, title, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    if (renderer != nullptr)
+        renderer->Initialize(window);
+    return true;
+}
+
 int InProcess(int count, double seconds, bool throughLines, std::uint8_t alpha = 255)
 {
     Vantorel::Window window;
     Vantorel::Renderer renderer;
-    if (!window.Create(800, 600, "vantorel-frame-bench") || !renderer.Initialize(window))
+    if (!OpenWindow(window, &renderer, "vantorel-frame-bench"))
         return 1;
     const auto scene = VantorelBench::MakeScene(count);
     long frames = 0;
@@ -129,7 +143,7 @@ int InProcess(int count, double seconds, bool throughLines, std::uint8_t alpha =
 int Limit(int count, double seconds)
 {
     Vantorel::Window window;
-    if (!window.Create(800, 600, "vantorel-limit-bench"))
+    if (!OpenWindow(window, nullptr, "vantorel-limit-bench"))
         return 1;
     auto* const sdlWindow = static_cast<SDL_Window*>(window.Handle());
     const auto scene = VantorelBench::MakeScene(count);
@@ -169,7 +183,7 @@ int Text(int count, double seconds)
 {
     Vantorel::Window window;
     Vantorel::Renderer renderer;
-    if (!window.Create(800, 600, "vantorel-text-bench") || !renderer.Initialize(window))
+    if (!OpenWindow(window, &renderer, "vantorel-text-bench"))
         return 1;
     const auto scene = VantorelBench::MakeTextScene(count);
     for (int i = 0; i < 10 && window.PumpMessages(); ++i) {
@@ -199,7 +213,7 @@ int Present(bool accelerated, double seconds)
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, accelerated ? "1" : "0", SDL_HINT_OVERRIDE);
     Vantorel::Window window;
     Vantorel::Renderer renderer;
-    if (!window.Create(800, 600, "vantorel-present-bench") || !renderer.Initialize(window))
+    if (!OpenWindow(window, &renderer, "vantorel-present-bench"))
         return 1;
     for (int i = 0; i < 10 && window.PumpMessages(); ++i) {
         renderer.Clear(Vantorel::Color{18, 20, 26});
@@ -352,7 +366,7 @@ int Sprites(int count, double seconds, const char* folder)
     const Vantorel::Image& background = *store.Find(2);
     Vantorel::Window window;
     Vantorel::Renderer renderer;
-    if (!window.Create(800, 600, "vantorel-sprite-bench") || !renderer.Initialize(window))
+    if (!OpenWindow(window, &renderer, "vantorel-sprite-bench"))
         return 1;
     const auto scene = VantorelBench::MakeSpriteScene(count);
     for (int i = 0; i < 10 && window.PumpMessages(); ++i) {

@@ -10,6 +10,7 @@
 //   vantorel_game_bench <project folder> <seconds>
 //   vantorel_game_bench <project folder> --frames <count>
 #include "app/FrameClock.h"
+#include "app/Log.h"
 #include "platform/Renderer.h"
 #include "platform/Window.h"
 #include "project/ProjectFile.h"
@@ -62,9 +63,12 @@ int main(int argc, char** argv)
         return 1;
     Window window;
     Renderer renderer;
-    if (!window.Create(config.window.width, config.window.height, config.window.title) ||
-        !renderer.Initialize(window))
+    std::string windowError;
+    if (!window.Create(config.window.width, config.window.height, config.window.title, windowError)) {
+        LogError(windowError);
         return 1;
+    }
+    renderer.Initialize(window);
     const ScriptHostConfig scriptConfig = MakeScriptHostConfig(config);
     ScriptHost scriptHost;
     if (!scriptHost.Start(scriptConfig))

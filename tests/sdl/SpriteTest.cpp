@@ -61,8 +61,9 @@ class SdlSprite : public testing::Test {
     {
         const char* display = std::getenv("DISPLAY");
         ASSERT_TRUE(display != nullptr && *display != '\0') << "these tests need an X display (DISPLAY)";
-        ASSERT_TRUE(window.Create(kWidth, kHeight, "vantorel-sdl-sprite-test"));
-        ASSERT_TRUE(renderer.Initialize(window));
+        std::string windowError;
+        ASSERT_TRUE(window.Create(kWidth, kHeight, "vantorel-sdl-sprite-test", windowError)) << windowError;
+        renderer.Initialize(window);
         window.PumpMessages();
     }
 

@@ -148,8 +148,9 @@ class SdlText : public testing::Test {
         const char* display = std::getenv("DISPLAY");
         ASSERT_TRUE(display != nullptr && *display != '\0') << "these tests need an X display (DISPLAY)";
         FontVariable variable(fontVariable);
-        ASSERT_TRUE(window.Create(kWidth, kHeight, "vantorel-sdl-text-test"));
-        ASSERT_TRUE(renderer.Initialize(window));
+        std::string windowError;
+        ASSERT_TRUE(window.Create(kWidth, kHeight, "vantorel-sdl-text-test", windowError)) << windowError;
+        renderer.Initialize(window);
         window.PumpMessages();
     }
     void SetUp() override { Open(); }
@@ -542,8 +543,9 @@ TEST_F(SdlBuiltinText, FifoFontFallsBackToo)
     StderrCapture capture;
     {
         FontVariable variable(fifo.c_str());
-        ASSERT_TRUE(other.Create(100, 50, "vantorel-sdl-text-fifo"));
-        ASSERT_TRUE(fallback.Initialize(other));
+        std::string otherError;
+        ASSERT_TRUE(other.Create(100, 50, "vantorel-sdl-text-fifo", otherError)) << otherError;
+        fallback.Initialize(other);
     }
     const std::string output = capture.Text();
     unlink(fifo.c_str());

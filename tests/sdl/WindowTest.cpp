@@ -77,8 +77,9 @@ class SdlWindow : public testing::Test {
     {
         const char* display = std::getenv("DISPLAY");
         ASSERT_TRUE(display != nullptr && *display != '\0') << "these tests need an X display (DISPLAY)";
-        ASSERT_TRUE(window.Create(kWidth, kHeight, "vantorel-sdl-window-test"));
-        ASSERT_TRUE(renderer.Initialize(window));
+        std::string windowError;
+        ASSERT_TRUE(window.Create(kWidth, kHeight, "vantorel-sdl-window-test", windowError)) << windowError;
+        renderer.Initialize(window);
         id = X11WindowId(static_cast<SDL_Window*>(window.Handle()));
         ASSERT_FALSE(id.empty()) << "not an X11 window: " << SDL_GetError();
         Shell("xdotool windowmove --sync " + id + " " + std::to_string(kLeft) + " " + std::to_string(kTop));
@@ -455,7 +456,8 @@ TEST(SdlWindowTitle, TheFirstTitleIsTheWindowsName)
 {
     for (const char* title : kTitles) {
         Window window;
-        ASSERT_TRUE(window.Create(100, 80, title));
+        std::string windowError;
+        ASSERT_TRUE(window.Create(100, 80, title, windowError)) << windowError;
         const std::string id = X11WindowId(static_cast<SDL_Window*>(window.Handle()));
         ASSERT_FALSE(id.empty());
         EXPECT_EQ(WindowName(id), Named(title));

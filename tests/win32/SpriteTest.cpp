@@ -75,19 +75,21 @@ class Win32Sprite : public testing::Test {
         Window window;
         Renderer renderer;
         bool ready = false;
+        std::string error; // why the window did not open
     };
 
     static void SetUpTestSuite()
     {
         shared = std::make_unique<Shared>();
-        shared->ready = shared->window.Create(200, 150, "vantorel-win32-sprite-test");
+        shared->ready = shared->window.Create(200, 150, "vantorel-win32-sprite-test", shared->error);
         shared->window.PumpMessages();
-        shared->ready = shared->ready && shared->renderer.Initialize(shared->window);
+        if (shared->ready)
+            shared->renderer.Initialize(shared->window);
     }
 
     static void TearDownTestSuite() { shared.reset(); }
 
-    void SetUp() override { ASSERT_TRUE(shared->ready) << "the window or its renderer did not start"; }
+    void SetUp() override { ASSERT_TRUE(shared->ready) << "the window did not open: " << shared->error; }
 
     ImageRef Load(std::uint32_t width, std::uint32_t height, const std::vector<Color>& colours)
     {

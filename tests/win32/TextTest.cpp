@@ -80,9 +80,10 @@ struct Canvas {
 
     Canvas(int width, int height, const char* title)
     {
-        EXPECT_TRUE(window.Create(width, height, title));
+        std::string windowError;
+        EXPECT_TRUE(window.Create(width, height, title, windowError)) << windowError;
         window.PumpMessages();
-        EXPECT_TRUE(renderer.Initialize(window));
+        renderer.Initialize(window);
     }
     template <typename DrawFrame>
     Screen Frame(DrawFrame draw, Color background = kBackground)

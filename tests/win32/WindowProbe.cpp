@@ -229,8 +229,11 @@ int main(int argc, char** argv)
     _setmode(_fileno(stdout), _O_BINARY); // the typed text's bytes as they are, \n alone
     const Options options = Parse(argc, argv);
     Window window;
-    if (!window.Create(options.width, options.height, options.title))
+    std::string error;
+    if (!window.Create(options.width, options.height, options.title, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
+    }
     Renderer renderer;
     renderer.Initialize(window);
     if (options.benchCount >= 0)

@@ -86,7 +86,9 @@ TEST(Win32Window, ClassTitleAndClientSize)
     };
     for (const auto& item : cases) {
         Window window;
-        ASSERT_TRUE(window.Create(item.width, item.height, item.title)) << item.title;
+        std::string windowError;
+        ASSERT_TRUE(window.Create(item.width, item.height, item.title, windowError))
+            << item.title << " " << windowError;
         const HWND hwnd = Hwnd(window);
         wchar_t className[64] = {};
         GetClassNameW(hwnd, className, 64);
@@ -108,7 +110,8 @@ TEST(Win32Window, CloseSetsTheFlagAndKeepsTheWindow)
     HWND hwnd = nullptr;
     {
         Window window;
-        ASSERT_TRUE(window.Create(200, 100, "close test"));
+        std::string windowError;
+        ASSERT_TRUE(window.Create(200, 100, "close test", windowError)) << windowError;
         hwnd = Hwnd(window);
         EXPECT_TRUE(window.PumpMessages());
         PostMessageW(hwnd, WM_CLOSE, 0, 0);
@@ -122,7 +125,8 @@ TEST(Win32Window, CloseSetsTheFlagAndKeepsTheWindow)
 TEST(Win32Window, KeysReachTheTableAndFocusLossReleasesThem)
 {
     Window window;
-    ASSERT_TRUE(window.Create(200, 100, "key test"));
+    std::string windowError;
+    ASSERT_TRUE(window.Create(200, 100, "key test", windowError)) << windowError;
     window.PumpMessages();
     ReleaseAllKeys();
 
@@ -147,10 +151,11 @@ TEST(Win32Window, KeysReachTheTableAndFocusLossReleasesThem)
 TEST(Win32Renderer, FillsTheRightPixels)
 {
     Window window;
-    ASSERT_TRUE(window.Create(160, 120, "renderer test"));
+    std::string windowError;
+    ASSERT_TRUE(window.Create(160, 120, "renderer test", windowError)) << windowError;
     window.PumpMessages();
     Renderer renderer;
-    ASSERT_TRUE(renderer.Initialize(window));
+    renderer.Initialize(window);
     const Color background{18, 20, 26};
     const Color red{200, 30, 40};
     const Color blue{10, 20, 250};
@@ -184,7 +189,8 @@ TEST(Win32Window, SetTitleTakesUtf8)
     unopened.SetTitle("nothing to retitle"); // before Create: does nothing
 
     Window window;
-    ASSERT_TRUE(window.Create(200, 100, "first"));
+    std::string windowError;
+    ASSERT_TRUE(window.Create(200, 100, "first", windowError)) << windowError;
     const std::string titles[] = {"Score 10 | Lives 3",
                                   "Caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80", ""};
     for (const std::string& title : titles) {
@@ -197,7 +203,8 @@ TEST(Win32Window, SetTitleTakesUtf8)
 TEST(Win32Window, ResizingChangesTheClientSizeButNotTheRequestedOne)
 {
     Window window;
-    ASSERT_TRUE(window.Create(200, 100, "resize test"));
+    std::string windowError;
+    ASSERT_TRUE(window.Create(200, 100, "resize test", windowError)) << windowError;
     window.PumpMessages();
     EXPECT_EQ(window.ClientWidth(), 200);
     EXPECT_EQ(window.ClientHeight(), 100);
@@ -211,7 +218,7 @@ TEST(Win32Window, ResizingChangesTheClientSizeButNotTheRequestedOne)
 
     // The frame's buffer follows: the clear reaches the new corner.
     Renderer renderer;
-    ASSERT_TRUE(renderer.Initialize(window));
+    renderer.Initialize(window);
     const Color background{18, 20, 26};
     const Color green{0, 200, 100};
     renderer.Clear(background);
@@ -232,7 +239,8 @@ TEST(Win32Window, ResizingChangesTheClientSizeButNotTheRequestedOne)
 TEST(Win32Window, MouseMessagesReachTheMouseInputAndCaptureTheMouse)
 {
     Window window;
-    ASSERT_TRUE(window.Create(200, 100, "mouse test"));
+    std::string windowError;
+    ASSERT_TRUE(window.Create(200, 100, "mouse test", windowError)) << windowError;
     window.PumpMessages();
     const HWND hwnd = Hwnd(window);
     TakeMouseInput();
@@ -310,7 +318,8 @@ TEST(Win32Window, WheelDeltasCountInWholeNotches)
         {{-30, 300, -30}, {0, 2, 0}},
     };
     Window window;
-    ASSERT_TRUE(window.Create(100, 80, "wheel test"));
+    std::string windowError;
+    ASSERT_TRUE(window.Create(100, 80, "wheel test", windowError)) << windowError;
     window.PumpMessages();
     TakeMouseInput();
     for (const auto& item : cases) {
@@ -326,7 +335,8 @@ TEST(Win32Window, WheelDeltasCountInWholeNotches)
 TEST(Win32Window, CharactersBecomeUtf8TypedText)
 {
     Window window;
-    ASSERT_TRUE(window.Create(100, 80, "text test"));
+    std::string windowError;
+    ASSERT_TRUE(window.Create(100, 80, "text test", windowError)) << windowError;
     window.PumpMessages();
     const struct {
         const char* name;
@@ -356,10 +366,11 @@ TEST(Win32Window, CharactersBecomeUtf8TypedText)
 TEST(Win32Renderer, OpacityBlendsWithWhatIsUnder)
 {
     Window window;
-    ASSERT_TRUE(window.Create(256, 40, "alpha test"));
+    std::string windowError;
+    ASSERT_TRUE(window.Create(256, 40, "alpha test", windowError)) << windowError;
     window.PumpMessages();
     Renderer renderer;
-    ASSERT_TRUE(renderer.Initialize(window));
+    renderer.Initialize(window);
     const struct {
         Color under;
         Color over;
@@ -409,7 +420,8 @@ TEST(Win32Renderer, OpacityBlendsWithWhatIsUnder)
 TEST(Win32Renderer, PaintShowsTheLastFrameAgain)
 {
     Window window;
-    ASSERT_TRUE(window.Create(120, 80, "paint test"));
+    std::string windowError;
+    ASSERT_TRUE(window.Create(120, 80, "paint test", windowError)) << windowError;
     window.PumpMessages();
     // Before any frame, a paint only validates (a handler that did not would
     // be sent WM_PAINT forever, and the pump would never return).
@@ -418,7 +430,7 @@ TEST(Win32Renderer, PaintShowsTheLastFrameAgain)
     EXPECT_FALSE(GetUpdateRect(Hwnd(window), nullptr, FALSE));
 
     Renderer renderer;
-    ASSERT_TRUE(renderer.Initialize(window));
+    renderer.Initialize(window);
     const Color background{18, 20, 26};
     const Color red{250, 10, 20};
     renderer.Clear(background);

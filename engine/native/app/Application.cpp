@@ -166,10 +166,12 @@ int Application::Run(const std::filesystem::path& projectFolder, const std::file
     ProjectConfig config;
     if (!LoadProject(projectFolder, config, assembly))
         return 1;
-    if (!window.Create(config.window.width, config.window.height, config.window.title))
+    std::string windowError;
+    if (!window.Create(config.window.width, config.window.height, config.window.title, windowError)) {
+        LogError(windowError);
         return 1;
-    if (!renderer.Initialize(window))
-        return 1;
+    }
+    renderer.Initialize(window);
 
     const ScriptHostConfig scriptConfig = MakeScriptHostConfig(config);
     projectRoot = config.projectRoot;

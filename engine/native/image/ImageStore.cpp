@@ -37,7 +37,9 @@ std::optional<std::string> ImageStore::Load(std::uint32_t id, std::string_view p
     if (file.is_relative())
         file = root / file;
     std::vector<std::uint8_t> data;
-    switch (ReadWholeFile(file, kMaxImageFileBytes, data)) {
+    FileReadError error = FileReadError::None;
+    ReadWholeFile(file, kMaxImageFileBytes, data, error);
+    switch (error) {
     case FileReadError::None:
         break;
     case FileReadError::NotFound:

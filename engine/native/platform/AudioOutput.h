@@ -21,9 +21,9 @@ class AudioOutput {
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
 
-    // Opens the default device and starts pulling; false with the reason
-    // (no device, no driver) when there is none to play on.
-    bool Open(RenderFunction render, void* context, std::string& reason);
+    // Opens the default device and starts pulling. False with the reason in
+    // error (no device, no driver) when there is none to play on.
+    bool Open(RenderFunction render, void* context, std::string& error);
 
     // The device's frames a second; valid after a successful Open.
     int SampleRate() const { return rate; }

@@ -55,9 +55,9 @@ class ChildProcess {
     // last of a name given twice wins; a "NAME" without '=' leaves the
     // variable out). A program name without a folder is searched for on the
     // engine's PATH; an empty or relative entry there means the engine's
-    // working folder, never workingFolder. False with the
-    // failed step in error, the system's reason in StartFailureReason, and
-    // nothing left open. A child still open from before is closed first.
+    // working folder, never workingFolder. False with the kind of failure
+    // (the failed step) in error, the system's words in StartFailureReason,
+    // and nothing left open. A child still open from before is closed first.
     bool Start(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder,
                StartError& error, const std::vector<std::string>& extraEnvironment = {});
 

@@ -6,10 +6,11 @@
 
 namespace Vantorel {
 
-FileReadError ReadWholeFile(const std::filesystem::path& path, std::size_t maxBytes,
-                            std::vector<std::uint8_t>& data)
+namespace {
+
+FileReadError ReadInto(const std::filesystem::path& path, std::size_t maxBytes,
+                       std::vector<std::uint8_t>& data)
 {
-    data.clear();
     ReadOnlyFile file;
     ReadOnlyFile::OpenError error = ReadOnlyFile::OpenError::None;
     if (!file.Open(path, error)) {
@@ -26,11 +27,21 @@ FileReadError ReadWholeFile(const std::filesystem::path& path, std::size_t maxBy
         return FileReadError::TooLarge;
     data.resize(static_cast<std::size_t>(file.Size()));
     // A file cut short while it is read gives a short read: unreadable.
-    if (!file.ReadAt(0, data.data(), data.size())) {
-        data.clear();
+    if (!file.ReadAt(0, data.data(), data.size()))
         return FileReadError::Unreadable;
-    }
     return FileReadError::None;
+}
+
+} // namespace
+
+bool ReadWholeFile(const std::filesystem::path& path, std::size_t maxBytes, std::vector<std::uint8_t>& data,
+                   FileReadError& error)
+{
+    data.clear();
+    error = ReadInto(path, maxBytes, data);
+    if (error != FileReadError::None)
+        data.clear();
+    return error == FileReadError::None;
 }
 
 } // namespace Vantorel

@@ -16,10 +16,11 @@ enum class FileReadError {
     Unreadable, // it exists but could not be opened or read (permissions, I/O)
 };
 
-// The whole regular file at the path, at most maxBytes of it. The file is
-// opened without waiting (a FIFO without a writer does not block the open)
-// and its type checked on the opened handle before anything is read.
-FileReadError ReadWholeFile(const std::filesystem::path& path, std::size_t maxBytes,
-                            std::vector<std::uint8_t>& data);
+// The whole regular file at the path, at most maxBytes of it, in data. The
+// file is opened without waiting (a FIFO without a writer does not block the
+// open) and its type checked on the opened handle before anything is read.
+// False with the kind of failure in error and data empty.
+bool ReadWholeFile(const std::filesystem::path& path, std::size_t maxBytes, std::vector<std::uint8_t>& data,
+                   FileReadError& error);
 
 } // namespace Vantorel

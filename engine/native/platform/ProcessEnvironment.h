@@ -11,8 +11,8 @@ namespace Vantorel {
 // was started without on the null device, so that no file the engine opens
 // later (a display connection, a pipe) takes its place and receives the log.
 // Call it first in main, before anything is opened. False with the reason in
-// reason when a missing stream could not be replaced; the others are still done.
-bool OpenMissingStandardStreams(std::string& reason);
+// error when a missing stream could not be replaced; the others are still done.
+bool OpenMissingStandardStreams(std::string& error);
 
 // The command-line arguments after the program name, as paths holding exactly
 // what was given: the bytes of argv on POSIX, the UTF-16 command line on

@@ -20,7 +20,8 @@ class ReadOnlyFile {
     ReadOnlyFile(const ReadOnlyFile&) = delete;
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
-    // False with the reason, the file closed.
+    // False with the kind of failure in error (the caller words the line: it
+    // knows the name it was given), the file closed.
     bool Open(const std::filesystem::path& path, OpenError& error);
 
     // The file's size when it was opened.

@@ -24,9 +24,9 @@ class Renderer {
     Renderer& operator=(const Renderer&) = delete;
 
     // Binds to the window (which must outlive the renderer) and loads the
-    // font. Always true: without the default font it says so in one error
+    // font. Never fails: without the default font it says so in one error
     // line and draws with a fallback.
-    bool Initialize(Window& window);
+    void Initialize(Window& window);
 
     // The advances of the font DrawText uses; valid once initialized.
     const FontAdvances& Font() const;

@@ -18,8 +18,8 @@ class Window {
     Window& operator=(const Window&) = delete;
 
     // Opens a visible window whose client area is width x height pixels, with
-    // the UTF-8 title. False after exactly one error line was logged.
-    bool Create(std::int32_t width, std::int32_t height, const std::string& title);
+    // the UTF-8 title. False with the reason in error, the line to log.
+    bool Create(std::int32_t width, std::int32_t height, const std::string& title, std::string& error);
 
     // Handles every pending window event without waiting. True while no close
     // was requested, false from the first close request on. The window stays

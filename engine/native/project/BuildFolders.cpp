@@ -229,7 +229,8 @@ std::string ProjectTargetFramework(const fs::path& root, const fs::path& assembl
             return "";
     }
     std::vector<std::uint8_t> data;
-    if (ReadWholeFile(projectFile, kMaxProjectFileBytes, data) != FileReadError::None)
+    FileReadError error = FileReadError::None;
+    if (!ReadWholeFile(projectFile, kMaxProjectFileBytes, data, error))
         return "";
     return ReadTargetFramework(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
 }

@@ -12,7 +12,7 @@
 
 namespace Vantorel {
 
-bool OpenMissingStandardStreams(std::string& reason)
+bool OpenMissingStandardStreams(std::string& error)
 {
     bool ok = true;
     // In order, so that the lowest free descriptor open() hands out is the
@@ -22,14 +22,14 @@ bool OpenMissingStandardStreams(std::string& reason)
             continue;
         const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
         if (opened < 0) {
-            reason = std::string("/dev/null: ") + std::strerror(errno);
+            error = std::string("/dev/null: ") + std::strerror(errno);
             ok = false;
             continue;
         }
         if (opened != fd) {
             const bool moved = dup2(opened, fd) == fd;
             if (!moved) {
-                reason = std::string("dup2: ") + std::strerror(errno);
+                error = std::string("dup2: ") + std::strerror(errno);
                 ok = false;
             }
             close(opened);

@@ -53,12 +53,12 @@ AudioOutput::~AudioOutput()
     Close();
 }
 
-bool AudioOutput::Open(RenderFunction render, void* context, std::string& reason)
+bool AudioOutput::Open(RenderFunction render, void* context, std::string& error)
 {
     Close();
     SilenceAlsaOnce();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        reason = SDL_GetError();
+        error = SDL_GetError();
         return false;
     }
     auto opened = std::make_unique<Backend>();
@@ -76,7 +76,7 @@ bool AudioOutput::Open(RenderFunction render, void* context, std::string& reason
     // channels are converted by SDL where the device differs.
     opened->device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (opened->device == 0) {
-        reason = SDL_GetError();
+        error = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }

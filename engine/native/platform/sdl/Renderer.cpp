@@ -388,14 +388,13 @@ Renderer::Renderer() : state(std::make_unique<State>()) {}
 
 Renderer::~Renderer() = default;
 
-bool Renderer::Initialize(Window& target)
+void Renderer::Initialize(Window& target)
 {
     window = &target;
     if (!state->fontLoaded) {
         state->font = FreeType::LoadTextFont(std::getenv("VANTOREL_FONT"));
         state->fontLoaded = true;
     }
-    return true;
 }
 
 void Renderer::Clear(Color color)

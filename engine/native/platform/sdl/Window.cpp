@@ -13,7 +13,6 @@
 // (SDL_TEXTEDITING) is shown, only the text it commits.
 #include "platform/Window.h"
 
-#include "app/Log.h"
 #include "input/Keyboard.h"
 #include "input/Mouse.h"
 #include "platform/sdl/Keys.h"
@@ -163,7 +162,8 @@ Window::~Window()
     }
 }
 
-bool Window::Create(std::int32_t newWidth, std::int32_t newHeight, const std::string& title)
+bool Window::Create(std::int32_t newWidth, std::int32_t newHeight, const std::string& title,
+                    std::string& error)
 {
     width = newWidth;
     height = newHeight;
@@ -180,13 +180,13 @@ bool Window::Create(std::int32_t newWidth, std::int32_t newHeight, const std::st
         if (IsSet("DISPLAY"))
             drivers += drivers.empty() ? "x11" : ",x11";
         if (drivers.empty()) {
-            LogError("No display: set DISPLAY (X11) or WAYLAND_DISPLAY, or run under xvfb-run.");
+            error = "No display: set DISPLAY (X11) or WAYLAND_DISPLAY, or run under xvfb-run.";
             return false;
         }
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_DEFAULT);
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        LogError(std::string("Failed to create window: ") + SDL_GetError());
+        error = std::string("Failed to create window: ") + SDL_GetError();
         return false;
     }
     // Under X11 SDL's default window framebuffer goes through a GL texture,
@@ -204,7 +204,7 @@ bool Window::Create(std::int32_t newWidth, std::int32_t newHeight, const std::st
     SDL_Window* created = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                            width, height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (created == nullptr) {
-        LogError(std::string("Failed to create window: ") + SDL_GetError());
+        error = std::string("Failed to create window: ") + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }

@@ -85,11 +85,11 @@ AudioOutput::~AudioOutput()
     Close();
 }
 
-bool AudioOutput::Open(RenderFunction render, void* context, std::string& reason)
+bool AudioOutput::Open(RenderFunction render, void* context, std::string& error)
 {
     Close();
     if (waveOutGetNumDevs() == 0) {
-        reason = "no wave output device";
+        error = "no wave output device";
         return false;
     }
     auto opened = std::make_unique<Backend>();
@@ -97,7 +97,7 @@ bool AudioOutput::Open(RenderFunction render, void* context, std::string& reason
     opened->context = context;
     opened->event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (opened->event == nullptr) {
-        reason = "CreateEvent failed";
+        error = "CreateEvent failed";
         return false;
     }
     WAVEFORMATEX format{};
@@ -110,7 +110,7 @@ bool AudioOutput::Open(RenderFunction render, void* context, std::string& reason
     const MMRESULT result = waveOutOpen(&opened->device, WAVE_MAPPER, &format,
                                         reinterpret_cast<DWORD_PTR>(opened->event), 0, CALLBACK_EVENT);
     if (result != MMSYSERR_NOERROR) {
-        reason = WaveOutReason(result);
+        error = WaveOutReason(result);
         CloseHandle(opened->event);
         return false;
     }

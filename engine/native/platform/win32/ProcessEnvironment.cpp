@@ -28,7 +28,7 @@ bool IsMissing(HANDLE handle)
 
 } // namespace
 
-bool OpenMissingStandardStreams(std::string& reason)
+bool OpenMissingStandardStreams(std::string& error)
 {
     struct Stream {
         DWORD id;
@@ -58,7 +58,7 @@ bool OpenMissingStandardStreams(std::string& reason)
             CreateFileW(L"NUL", stream.input ? GENERIC_READ : GENERIC_WRITE,
                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
         if (nul == INVALID_HANDLE_VALUE) {
-            reason = "NUL: " + Win32::ErrorText(GetLastError());
+            error = "NUL: " + Win32::ErrorText(GetLastError());
             ok = false;
             continue;
         }

@@ -142,11 +142,10 @@ Renderer::Renderer() : state(std::make_unique<State>()) {}
 
 Renderer::~Renderer() = default;
 
-bool Renderer::Initialize(Window& target)
+void Renderer::Initialize(Window& target)
 {
     window = &target;
     state->text.Load();
-    return true;
 }
 
 void Renderer::Clear(Color color)

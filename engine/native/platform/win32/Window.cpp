@@ -14,7 +14,6 @@
 // horizontal wheel is not read, a minimised window keeps its last client size.
 #include "platform/Window.h"
 
-#include "app/Log.h"
 #include "input/Keyboard.h"
 #include "input/Mouse.h"
 #include "platform/win32/WideText.h"
@@ -204,7 +203,8 @@ Window::~Window()
     }
 }
 
-bool Window::Create(std::int32_t requestedWidth, std::int32_t requestedHeight, const std::string& title)
+bool Window::Create(std::int32_t requestedWidth, std::int32_t requestedHeight, const std::string& title,
+                    std::string& error)
 {
     width = requestedWidth;
     height = requestedHeight;
@@ -230,7 +230,7 @@ bool Window::Create(std::int32_t requestedWidth, std::int32_t requestedHeight, c
                                          rect.bottom - rect.top, nullptr, nullptr, instance, record.get());
     if (created == nullptr) {
         Win32::ReportFailure("CreateWindowExW", GetLastError());
-        LogError("Failed to create Win32 window.");
+        error = "Failed to create Win32 window.";
         return false;
     }
     handle = created;
