@@ -1,7 +1,7 @@
 // The SDL window and renderer as a game sees them, on the X display of the
 // test command: fills with opacity on screen, and the mouse, wheel, typed
 // text and resizes that xdotool makes, as input/Mouse.h and the window report
-// them. Moves the pointer and takes the keyboard focus: runs alone.
+// them. Moves the pointer and takes the keyboard focus of its own display.
 #include "platform/Window.h"
 #include "input/Keyboard.h"
 #include "input/Mouse.h"
