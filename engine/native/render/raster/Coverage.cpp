@@ -5,6 +5,18 @@
 
 namespace Vantorel::Raster {
 
+namespace {
+
+// floor for the box's own coordinates (small, finite): std::floor is a call
+// on the x86-64 baseline, and the cell walk takes one per cell.
+inline std::int32_t FloorSmall(double x)
+{
+    const auto truncated = static_cast<std::int32_t>(x);
+    return truncated - (x < static_cast<double>(truncated) ? 1 : 0);
+}
+
+} // namespace
+
 void CoverageRasteriser::Fill(const Surface& surface, const Path& path, const FillPaint& paint, bool antialias)
 {
     if (surface.Empty() || path.points.size() < 2 || Invisible(paint))
@@ -106,7 +118,7 @@ void CoverageRasteriser::AddCell(std::int32_t row, double xa, double xb, double 
 {
     // The cell holding the piece; its area right of the piece is a trapezoid.
     const double middle = (xa + xb) * 0.5;
-    const auto cell = std::clamp(static_cast<std::int32_t>(std::floor(middle)), 0, width_);
+    const auto cell = std::clamp(FloorSmall(middle), 0, width_);
     const double inside = std::clamp(middle - cell, 0.0, 1.0);
     float* const cells = cells_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width_ + 2);
     cells[cell] += static_cast<float>(dy * (1.0 - inside));
@@ -125,9 +137,11 @@ void CoverageRasteriser::AddCells(const Edge& edge)
         sign = -1.0;
     }
     const double slope = (x1 - x0) / (y1 - y0);
+    // The height per unit of width, for the pieces of a row that crosses cells.
+    const double heightPerWidth = slope != 0.0 ? sign / std::fabs(slope) : 0.0;
     const auto xAt = [&](double y) { return y == y0 ? x0 : y == y1 ? x1 : x0 + (y - y0) * slope; };
-    const auto lastRow = std::min(height_ - 1, static_cast<std::int32_t>(std::ceil(y1)) - 1);
-    for (auto row = static_cast<std::int32_t>(std::floor(y0)); row <= lastRow; ++row) {
+    const std::int32_t lastRow = std::min(height_ - 1, -FloorSmall(-y1) - 1);
+    for (std::int32_t row = FloorSmall(y0); row <= lastRow; ++row) {
         const double ya = std::max(y0, static_cast<double>(row));
         const double yb = std::min(y1, static_cast<double>(row) + 1.0);
         if (!(ya < yb))
@@ -137,18 +151,17 @@ void CoverageRasteriser::AddCells(const Edge& edge)
         const double dy = (yb - ya) * sign;
         const double low = std::min(xa, xb);
         const double high = std::max(xa, xb);
-        const double first = std::floor(low);
+        const double first = FloorSmall(low);
         if (high <= first + 1.0) {
             AddCell(row, xa, xb, dy);
             continue;
         }
         // Across several cells: each takes its share of the height.
-        const double perX = dy / (high - low);
         for (double column = first; column < high; column += 1.0) {
             const double p = std::max(low, column);
             const double q = std::min(high, column + 1.0);
             if (q > p)
-                AddCell(row, p, q, perX * (q - p));
+                AddCell(row, p, q, heightPerWidth * (q - p));
         }
     }
 }

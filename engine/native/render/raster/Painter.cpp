@@ -4,6 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <numbers>
+#include <vector>
 
 namespace Vantorel::Raster {
 
@@ -139,10 +140,19 @@ bool Painter::AddRing(Point centre, double outer, double inner)
 
     const double error = kCircleError / transform_.MaxStretch();
     const auto arc = [&](double radius, double from, double to, std::size_t n, bool reversed) {
+        // Turned step by step (two sines for the whole arc); in double the
+        // drift over even a million steps stays far below a pixel's 1/1000.
+        const double step = (to - from) / static_cast<double>(n) * (reversed ? -1.0 : 1.0);
+        const double start = reversed ? to : from;
+        const double stepCos = std::cos(step);
+        const double stepSin = std::sin(step);
+        double c = std::cos(start) * radius;
+        double s = std::sin(start) * radius;
         for (std::size_t i = 0; i <= n; ++i) {
-            const std::size_t k = reversed ? n - i : i;
-            const double angle = from + (to - from) * static_cast<double>(k) / static_cast<double>(n);
-            local_.Add({centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle)});
+            local_.Add({centre.x + c, centre.y + s});
+            const double next = c * stepCos - s * stepSin;
+            s = c * stepSin + s * stepCos;
+            c = next;
         }
     };
     if (nearest == 0.0) {
@@ -369,13 +379,16 @@ DrawRefusal Painter::DrawPolygon(std::span<const Point> points, Color color, flo
     const double error = kCircleError / transform_.MaxStretch();
     constexpr double kTurn = 2.0 * std::numbers::pi;
     const std::size_t joinSegments = std::max<std::size_t>(8, Segments(kTurn, AngleStep(half, error)));
+    std::vector<Point> join(joinSegments); // the unit circle's corners, once
+    for (std::size_t k = 0; k < joinSegments; ++k) {
+        const double angle = kTurn * static_cast<double>(k) / static_cast<double>(joinSegments);
+        join[k] = {std::cos(angle), std::sin(angle)};
+    }
     for (std::size_t i = 0; i < points.size(); ++i) {
         const Point a = points[i];
         AddQuad(a, points[(i + 1) % points.size()], half);
-        for (std::size_t k = 0; k < joinSegments; ++k) {
-            const double angle = kTurn * static_cast<double>(k) / static_cast<double>(joinSegments);
-            local_.Add({a.x + half * std::cos(angle), a.y + half * std::sin(angle)});
-        }
+        for (std::size_t k = 0; k < joinSegments; ++k)
+            local_.Add({a.x + half * join[k].x, a.y + half * join[k].y});
         local_.Close();
     }
     return FillLocal(color);

@@ -12,17 +12,17 @@ namespace {
 constexpr double kMaxIndex = 2147483647.0;
 
 // Where a window pixel row's centre line is inside the band low <= a * X + k < high.
-void Band(double a, double k, double low, double high, double& from, double& to)
+void Band(double a, double inverse, double k, double low, double high, double& from, double& to)
 {
     if (a == 0.0) {
         if (!(k >= low && k < high)) {
-            from = 1.0;
-            to = 0.0;
+            from = 1e300;
+            to = -1e300;
         }
         return;
     }
-    const double p = (low - k) / a;
-    const double q = (high - k) / a;
+    const double p = (low - k) * inverse;
+    const double q = (high - k) * inverse;
     from = std::max(from, std::min(p, q));
     to = std::min(to, std::max(p, q));
 }
@@ -44,6 +44,31 @@ void Gather(const SpriteMapping& m, const Image& image, std::int64_t py, std::in
         }
         out[px - from] = pixel;
         covered[px - from] = inside ? 1 : 0;
+    }
+}
+
+// Pixels [from, to) of row py, all covered, their source pixels all inside
+// the image: MapPixel without its tests.
+template <ChannelOrder Order, bool Tint>
+void CoveredSpan(const SpriteMapping& m, const Image& image, std::int64_t py, std::int64_t from, std::int64_t to,
+                 const SpriteBlit::TintFactors& tint, std::uint32_t* out)
+{
+    const Affine& inv = m.toSource;
+    const double y = static_cast<double>(py) + 0.5;
+    const double rowS = inv.c * y + inv.e;
+    const double rowT = inv.d * y + inv.f;
+    const std::uint32_t* const pixels = image.pixels.data();
+    const std::int64_t width = image.width;
+    double x = static_cast<double>(from) + 0.5; // exact: a whole number and a half
+    for (std::int64_t px = from; px < to; ++px, x += 1.0) {
+        const double s = inv.a * x + rowS;
+        const double t = inv.b * x + rowT;
+        const std::int32_t column = m.firstColumn + std::min(static_cast<std::int32_t>(s), m.lastColumn);
+        const std::int32_t row = m.firstRow + std::min(static_cast<std::int32_t>(t), m.lastRow);
+        std::uint32_t pixel = SpriteBlit::InOrder<Order>(pixels[row * width + column]);
+        if constexpr (Tint)
+            pixel = SpriteBlit::Tinted(pixel, tint);
+        *out++ = pixel;
     }
 }
 
@@ -144,6 +169,11 @@ bool DrawTransformedSprite(const Surface& surface, const Image& image, const Sou
 
     const bool tinted = !(tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255);
     const SpriteBlit::TintFactors factors = SpriteBlit::MakeTintFactors(tint, surface.order);
+    // Every pixel of the source rectangle inside the image: no pixel needs
+    // the image's bounds checked (the usual sheet cell).
+    const bool inImage = m.firstColumn >= 0 && m.firstRow >= 0 &&
+                         std::int64_t{m.firstColumn} + m.lastColumn < image.width &&
+                         std::int64_t{m.firstRow} + m.lastRow < image.height;
     using GatherFunction = void (*)(const SpriteMapping&, const Image&, std::int64_t, std::int64_t, std::int64_t,
                                     const SpriteBlit::TintFactors&, std::uint32_t*, std::uint8_t*);
     GatherFunction gather = nullptr;
@@ -151,33 +181,62 @@ bool DrawTransformedSprite(const Surface& surface, const Image& image, const Sou
         gather = tinted ? &Gather<ChannelOrder::Xrgb, true> : &Gather<ChannelOrder::Xrgb, false>;
     else
         gather = tinted ? &Gather<ChannelOrder::Xbgr, true> : &Gather<ChannelOrder::Xbgr, false>;
+    using SpanFunction = void (*)(const SpriteMapping&, const Image&, std::int64_t, std::int64_t, std::int64_t,
+                                  const SpriteBlit::TintFactors&, std::uint32_t*);
+    SpanFunction span = nullptr;
+    if (surface.order == ChannelOrder::Xrgb)
+        span = tinted ? &CoveredSpan<ChannelOrder::Xrgb, true> : &CoveredSpan<ChannelOrder::Xrgb, false>;
+    else
+        span = tinted ? &CoveredSpan<ChannelOrder::Xbgr, true> : &CoveredSpan<ChannelOrder::Xbgr, false>;
 
-    const auto width = static_cast<std::size_t>(clip.right - clip.left);
+    const auto width = static_cast<std::size_t>(clip.right - clip.left) + 2;
     if (scratch.pixels.size() < width) {
         scratch.pixels.resize(width);
         scratch.covered.resize(width);
     }
     const Affine& inv = m.toSource;
+    // The bands' edges by multiplication (a divide a row was a third of the
+    // time); the exact test below settles the pixels at either end.
+    const double inverseA = inv.a != 0.0 ? 1.0 / inv.a : 0.0;
+    const double inverseB = inv.b != 0.0 ? 1.0 / inv.b : 0.0;
+    const auto covered = [&](std::int64_t px, std::int64_t py) {
+        std::int32_t column = 0;
+        std::int32_t row = 0;
+        return MapPixel(m, px, py, column, row);
+    };
     for (auto py = static_cast<std::int64_t>(top); py < static_cast<std::int64_t>(bottom); ++py) {
         const double y = static_cast<double>(py) + 0.5;
         double from = -1e300;
         double to = 1e300;
-        Band(inv.a, inv.c * y + inv.e, m.lowS, m.highS, from, to);
-        Band(inv.b, inv.d * y + inv.f, m.lowT, m.highT, from, to);
-        if (!(from <= to))
+        Band(inv.a, inverseA, inv.c * y + inv.e, m.lowS, m.highS, from, to);
+        Band(inv.b, inverseB, inv.d * y + inv.f, m.lowT, m.highT, from, to);
+        if (!(from <= to + 2.0))
             continue;
-        // Pixels whose centres may be in [from, to], one more each side;
-        // MapPixel decides each.
-        const double first = std::max<double>(clip.left, std::ceil(from - 0.5) - 1.0);
-        const double end = std::min<double>(clip.right, std::ceil(to - 0.5) + 1.0);
-        if (!(first < end))
+        // Pixels whose centres may be in [from, to], one more each side; the
+        // covered ones are a run (each of s and t grows or falls along the
+        // row), found by testing inward from both ends.
+        auto first = static_cast<std::int64_t>(std::max<double>(clip.left, std::ceil(from - 0.5) - 1.0));
+        auto end = static_cast<std::int64_t>(std::min<double>(clip.right, std::ceil(to - 0.5) + 1.0));
+        while (first < end && !covered(first, py))
+            ++first;
+        while (end > first && !covered(end - 1, py))
+            --end;
+        if (first >= end)
             continue;
-        const auto px = static_cast<std::int64_t>(first);
-        const auto count = static_cast<std::size_t>(static_cast<std::int64_t>(end) - px);
-        gather(m, image, py, px, px + static_cast<std::int64_t>(count), factors, scratch.pixels.data(),
-               scratch.covered.data());
-        std::uint32_t* const row = surface.Row(static_cast<std::int32_t>(py)) + px;
+        const auto count = static_cast<std::size_t>(end - first);
+        std::uint32_t* const row = surface.Row(static_cast<std::int32_t>(py)) + first;
         const std::uint32_t* const pixels = scratch.pixels.data();
+        if (inImage) {
+            span(m, image, py, first, end, factors, scratch.pixels.data());
+            if (mode == BlendMode::Alpha) {
+                OverRow(row, pixels, count);
+            } else {
+                for (std::size_t i = 0; i < count; ++i)
+                    row[i] = SpritePixel(row[i], pixels[i], mode);
+            }
+            continue;
+        }
+        gather(m, image, py, first, end, factors, scratch.pixels.data(), scratch.covered.data());
         if (mode == BlendMode::Alpha) {
             OverRow(row, pixels, count);
         } else {
