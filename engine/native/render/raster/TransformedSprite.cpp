@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Vantorel::Raster {
 
@@ -12,7 +17,15 @@ namespace {
 constexpr double kMaxIndex = 2147483647.0;
 
 // Where a window pixel row's centre line is inside the band low <= a * X + k < high.
-void Band(double a, double inverse, double k, double low, double high, double& from, double& to)
+// The first pixel whose centre is at or after x, kept within [low, high].
+inline std::int64_t CentreCeil(double x, std::int64_t low, std::int64_t high)
+{
+    const double v = std::clamp(x - 0.5, static_cast<double>(low), static_cast<double>(high));
+    const auto truncated = static_cast<std::int64_t>(v);
+    return truncated + (static_cast<double>(truncated) < v ? 1 : 0);
+}
+
+inline void Band(double a, double inverse, double k, double low, double high, double& from, double& to)
 {
     if (a == 0.0) {
         if (!(k >= low && k < high)) {
@@ -49,27 +62,80 @@ void Gather(const SpriteMapping& m, const Image& image, std::int64_t py, std::in
 
 // Pixels [from, to) of row py, all covered, their source pixels all inside
 // the image: MapPixel without its tests.
+// Pixels [from, to) of row py, all covered, their source pixels all inside
+// the image: MapPixel without its tests, into `out`. Exactly MapPixel's
+// mapping: the same products and sums in the same order (no fused
+// multiply-add on this baseline), truncated alike. `unclamped` when no pixel
+// of the run needs the clamp to the rectangle's last column or row (its two
+// ends do not, and s and t are monotonic between them).
 template <ChannelOrder Order, bool Tint>
 void CoveredSpan(const SpriteMapping& m, const Image& image, std::int64_t py, std::int64_t from, std::int64_t to,
-                 const SpriteBlit::TintFactors& tint, std::uint32_t* out)
+                 const SpriteBlit::TintFactors& tint, bool unclamped, std::uint32_t* out)
 {
     const Affine& inv = m.toSource;
     const double y = static_cast<double>(py) + 0.5;
     const double rowS = inv.c * y + inv.e;
     const double rowT = inv.d * y + inv.f;
-    const std::uint32_t* const pixels = image.pixels.data();
     const std::int64_t width = image.width;
+    const std::uint32_t* const base = image.pixels.data() + std::int64_t{m.firstRow} * width + m.firstColumn;
     double x = static_cast<double>(from) + 0.5; // exact: a whole number and a half
-    for (std::int64_t px = from; px < to; ++px, x += 1.0) {
+    std::int64_t px = from;
+#if defined(__SSE2__)
+    // Four pixels a step; columns and rows fit 15 bits, so one multiply-add
+    // of 16-bit halves gives row * width + column.
+    // NOLINTBEGIN(portability-simd-intrinsics)
+    if (unclamped && width <= 32767 && image.height <= 32768) {
+        const __m128d stepA = _mm_set1_pd(inv.a);
+        const __m128d stepB = _mm_set1_pd(inv.b);
+        const __m128d startS = _mm_set1_pd(rowS);
+        const __m128d startT = _mm_set1_pd(rowT);
+        const __m128i rowWidth = _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(width) << 16 | 1u));
+        __m128d low = _mm_setr_pd(x, x + 1.0);
+        __m128d high = _mm_setr_pd(x + 2.0, x + 3.0);
+        const __m128d four = _mm_set1_pd(4.0);
+        alignas(16) std::int32_t index[4];
+        for (; px + 4 <= to; px += 4, x += 4.0) {
+            const __m128i s = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(stepA, low), startS)),
+                                                 _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(stepA, high), startS)));
+            const __m128i t = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(stepB, low), startT)),
+                                                 _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(stepB, high), startT)));
+            low = _mm_add_pd(low, four);
+            high = _mm_add_pd(high, four);
+            _mm_store_si128(reinterpret_cast<__m128i*>(index),
+                            _mm_madd_epi16(_mm_or_si128(s, _mm_slli_epi32(t, 16)), rowWidth));
+            for (int k = 0; k < 4; ++k) {
+                std::uint32_t pixel = SpriteBlit::InOrder<Order>(base[index[k]]);
+                if constexpr (Tint)
+                    pixel = SpriteBlit::Tinted(pixel, tint);
+                out[k] = pixel;
+            }
+            out += 4;
+        }
+    }
+    // NOLINTEND(portability-simd-intrinsics)
+#endif
+    for (; px < to; ++px, x += 1.0) {
         const double s = inv.a * x + rowS;
         const double t = inv.b * x + rowT;
-        const std::int32_t column = m.firstColumn + std::min(static_cast<std::int32_t>(s), m.lastColumn);
-        const std::int32_t row = m.firstRow + std::min(static_cast<std::int32_t>(t), m.lastRow);
-        std::uint32_t pixel = SpriteBlit::InOrder<Order>(pixels[row * width + column]);
+        const std::int64_t column = std::min(static_cast<std::int32_t>(s), m.lastColumn);
+        const std::int64_t row = std::min(static_cast<std::int32_t>(t), m.lastRow);
+        std::uint32_t pixel = SpriteBlit::InOrder<Order>(base[row * width + column]);
         if constexpr (Tint)
             pixel = SpriteBlit::Tinted(pixel, tint);
         *out++ = pixel;
     }
+}
+
+// 0 when the centre x of a row (whose s and t at x = 0 are rowS and rowT) is
+// not covered, 1 when it is, 3 when it is but its column or row is clamped to
+// the rectangle's last. The sums as MapPixel's.
+inline int Cover(const SpriteMapping& m, double x, double rowS, double rowT)
+{
+    const double s = m.toSource.a * x + rowS;
+    const double t = m.toSource.b * x + rowT;
+    if (!(s >= m.lowS && s < m.highS && t >= m.lowT && t < m.highT))
+        return 0;
+    return s >= m.lastColumn + 1.0 || t >= m.lastRow + 1.0 ? 3 : 1;
 }
 
 void OverRow(std::uint32_t* destination, const std::uint32_t* source, std::size_t count)
@@ -182,7 +248,7 @@ bool DrawTransformedSprite(const Surface& surface, const Image& image, const Sou
     else
         gather = tinted ? &Gather<ChannelOrder::Xbgr, true> : &Gather<ChannelOrder::Xbgr, false>;
     using SpanFunction = void (*)(const SpriteMapping&, const Image&, std::int64_t, std::int64_t, std::int64_t,
-                                  const SpriteBlit::TintFactors&, std::uint32_t*);
+                                  const SpriteBlit::TintFactors&, bool, std::uint32_t*);
     SpanFunction span = nullptr;
     if (surface.order == ChannelOrder::Xrgb)
         span = tinted ? &CoveredSpan<ChannelOrder::Xrgb, true> : &CoveredSpan<ChannelOrder::Xrgb, false>;
@@ -199,50 +265,71 @@ bool DrawTransformedSprite(const Surface& surface, const Image& image, const Sou
     // time); the exact test below settles the pixels at either end.
     const double inverseA = inv.a != 0.0 ? 1.0 / inv.a : 0.0;
     const double inverseB = inv.b != 0.0 ? 1.0 / inv.b : 0.0;
-    const auto covered = [&](std::int64_t px, std::int64_t py) {
-        std::int32_t column = 0;
-        std::int32_t row = 0;
-        return MapPixel(m, px, py, column, row);
-    };
     for (auto py = static_cast<std::int64_t>(top); py < static_cast<std::int64_t>(bottom); ++py) {
         const double y = static_cast<double>(py) + 0.5;
+        const double rowS = inv.c * y + inv.e;
+        const double rowT = inv.d * y + inv.f;
         double from = -1e300;
         double to = 1e300;
-        Band(inv.a, inverseA, inv.c * y + inv.e, m.lowS, m.highS, from, to);
-        Band(inv.b, inverseB, inv.d * y + inv.f, m.lowT, m.highT, from, to);
+        Band(inv.a, inverseA, rowS, m.lowS, m.highS, from, to);
+        Band(inv.b, inverseB, rowT, m.lowT, m.highT, from, to);
         if (!(from <= to + 2.0))
             continue;
-        // Pixels whose centres may be in [from, to], one more each side; the
-        // covered ones are a run (each of s and t grows or falls along the
-        // row), found by testing inward from both ends.
-        auto first = static_cast<std::int64_t>(std::max<double>(clip.left, std::ceil(from - 0.5) - 1.0));
-        auto end = static_cast<std::int64_t>(std::min<double>(clip.right, std::ceil(to - 0.5) + 1.0));
-        while (first < end && !covered(first, py))
-            ++first;
-        while (end > first && !covered(end - 1, py))
-            --end;
-        if (first >= end)
+        const std::int64_t left = clip.left;
+        const std::int64_t right = clip.right;
+        if (!inImage) {
+            // The general gather tests every pixel the bands give, and one
+            // more each side.
+            const std::int64_t first = std::max(left, CentreCeil(from, left, right) - 1);
+            const std::int64_t end = std::min(right, CentreCeil(to, left, right) + 1);
+            if (first >= end)
+                continue;
+            const auto count = static_cast<std::size_t>(end - first);
+            gather(m, image, py, first, end, factors, scratch.pixels.data(), scratch.covered.data());
+            std::uint32_t* const row = surface.Row(static_cast<std::int32_t>(py)) + first;
+            const std::uint32_t* const pixels = scratch.pixels.data();
+            for (std::size_t i = 0; i < count; ++i)
+                if (scratch.covered[i] != 0)
+                    row[i] = SpritePixel(row[i], pixels[i], mode);
             continue;
+        }
+        // The covered pixels are a run (s and t each grow or fall along the
+        // row). The bands give its ends but for rounding; the exact test
+        // (MapPixel's) confirms them, which almost always holds (so the
+        // branches are predictable), or moves them until it does. The ends
+        // also say whether any pixel needs the clamp to the last column or row.
+        int atFirst = 0;
+        int atLast = 0;
+        const auto cover = [&](std::int64_t px) { return Cover(m, static_cast<double>(px) + 0.5, rowS, rowT); };
+        std::int64_t first = CentreCeil(from, left, right);
+        std::int64_t end = std::max(first, CentreCeil(to, left, right));
+        if (first < end) {
+            atFirst = cover(first);
+            atLast = cover(end - 1);
+        }
+        const bool confirmed = first < end && atFirst != 0 && atLast != 0 && (first == left || cover(first - 1) == 0) &&
+                               (end == right || cover(end) == 0);
+        if (!confirmed) {
+            first = std::max(left, first - 2);
+            end = std::min(right, end + 2);
+            while (first < end && cover(first) == 0)
+                ++first;
+            while (end > first && cover(end - 1) == 0)
+                --end;
+            if (first >= end)
+                continue;
+            atFirst = cover(first);
+            atLast = cover(end - 1);
+        }
         const auto count = static_cast<std::size_t>(end - first);
         std::uint32_t* const row = surface.Row(static_cast<std::int32_t>(py)) + first;
         const std::uint32_t* const pixels = scratch.pixels.data();
-        if (inImage) {
-            span(m, image, py, first, end, factors, scratch.pixels.data());
-            if (mode == BlendMode::Alpha) {
-                OverRow(row, pixels, count);
-            } else {
-                for (std::size_t i = 0; i < count; ++i)
-                    row[i] = SpritePixel(row[i], pixels[i], mode);
-            }
-            continue;
-        }
-        gather(m, image, py, first, end, factors, scratch.pixels.data(), scratch.covered.data());
+        span(m, image, py, first, end, factors, atFirst != 3 && atLast != 3, scratch.pixels.data());
         if (mode == BlendMode::Alpha) {
             OverRow(row, pixels, count);
         } else {
             for (std::size_t i = 0; i < count; ++i)
-                if (scratch.covered[i] != 0)
-                    row[i] = SpritePixel(row[i], pixels[i], mode);
+                row[i] = SpritePixel(row[i], pixels[i], mode);
         }
     }
     return true;
