@@ -233,6 +233,7 @@ DrawRefusal Painter::DrawLine(float x1, float y1, float x2, float y2, Color colo
     if (!antialias_ && width == 1.0f)
         return Bresenham(transform_.Apply({x1, y1}), transform_.Apply({x2, y2}), color);
     local_.Clear();
+    device_.Clear();
     AddQuad({x1, y1}, {x2, y2}, width * 0.5);
     if (local_.points.empty())
         return DrawRefusal::None; // no length, no line
