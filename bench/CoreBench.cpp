@@ -459,8 +459,8 @@ void BM_TurnedSprites(benchmark::State& state)
     const bool turned = state.range(1) != 0;
     const Image sheet = SpriteSheet(true);
     const auto scene = VantorelBench::MakeSpriteScene(10000);
-    std::vector<std::uint32_t> frame(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height),
-                                     0xFF12141Au);
+    std::vector<std::uint32_t> frame(
+        static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height), 0xFF12141Au);
     Raster::Painter painter(Raster::MakeSurface(reinterpret_cast<std::uint8_t*>(frame.data()), size.width * 4,
                                                 size.width, size.height, Raster::ChannelOrder::Xrgb));
     const float spreadX = static_cast<float>(size.width) / 800.0f;
@@ -474,8 +474,8 @@ void BM_TurnedSprites(benchmark::State& state)
             options.originX = 16;
             options.originY = 16;
             options.rotation = turned ? static_cast<float>(i % 360) * 0.0174533f + 0.001f : 0.0f;
-            painter.DrawSprite(sheet, static_cast<float>(s.x) * spreadX + 16, static_cast<float>(s.y) * spreadY + 16,
-                               options);
+            painter.DrawSprite(sheet, static_cast<float>(s.x) * spreadX + 16,
+                               static_cast<float>(s.y) * spreadY + 16, options);
         }
         benchmark::DoNotOptimize(frame.data());
         benchmark::ClobberMemory();
@@ -500,8 +500,8 @@ void BM_Shapes(benchmark::State& state)
     const bool circles = state.range(1) != 0;
     const bool antialias = state.range(2) != 0;
     const int count = circles ? 2000 : 10000;
-    std::vector<std::uint32_t> frame(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height),
-                                     0xFF12141Au);
+    std::vector<std::uint32_t> frame(
+        static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height), 0xFF12141Au);
     Raster::Painter painter(Raster::MakeSurface(reinterpret_cast<std::uint8_t*>(frame.data()), size.width * 4,
                                                 size.width, size.height, Raster::ChannelOrder::Xrgb));
     painter.SetAntialias(antialias);
@@ -511,7 +511,9 @@ void BM_Shapes(benchmark::State& state)
     };
     std::vector<Shape> shapes;
     std::uint32_t seed = 777;
-    const auto next = [&] { return seed = static_cast<std::uint32_t>(std::uint64_t{seed} * 16807 % 2147483647); };
+    const auto next = [&] {
+        return seed = static_cast<std::uint32_t>(std::uint64_t{seed} * 16807 % 2147483647);
+    };
     for (int i = 0; i < count; ++i) {
         const float angle = static_cast<float>(next() % 6283) / 1000.0f;
         const float length = 8.0f + static_cast<float>(next() % 57);

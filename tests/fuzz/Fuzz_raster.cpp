@@ -27,10 +27,7 @@ constexpr int kHeight = 40;
 class Bytes {
   public:
     Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    std::uint8_t Byte()
-    {
-        return at_ < size_ ? data_[at_++] : 0;
-    }
+    std::uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
     // -64 .. 64 in steps of 1/16, or now and then any float at all.
     float Coordinate(float spread = 1.0f)
     {
@@ -56,8 +53,8 @@ struct Canvas {
     std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(kWidth * kHeight, 0);
     Surface Make(ChannelOrder order) const
     {
-        return MakeSurface(reinterpret_cast<std::uint8_t*>(const_cast<std::uint32_t*>(pixels.data())), kWidth * 4,
-                           kWidth, kHeight, order);
+        return MakeSurface(reinterpret_cast<std::uint8_t*>(const_cast<std::uint32_t*>(pixels.data())),
+                           kWidth * 4, kWidth, kHeight, order);
     }
 };
 
@@ -123,8 +120,8 @@ void CheckShape(Bytes& in)
                                    in.Coordinate() + 20, white, in.Coordinate(0.1f));
         break;
     default:
-        refusal = painter.DrawRect(in.Coordinate() + 10, in.Coordinate() + 10, in.Coordinate(), in.Coordinate(),
-                                   white, in.Coordinate(0.1f));
+        refusal = painter.DrawRect(in.Coordinate() + 10, in.Coordinate() + 10, in.Coordinate(),
+                                   in.Coordinate(), white, in.Coordinate(0.1f));
         break;
     }
     const Path& path = painter.LastPath();
@@ -141,7 +138,8 @@ void CheckShape(Bytes& in)
     reference.clip = painter.Clip();
     Reference::Fill(reference, path, MakeFillPaint(white, BlendMode::Alpha, ChannelOrder::Xrgb), antialias);
     const PixelRect all{0, 0, kWidth, kHeight};
-    const auto coverage = antialias ? Reference::Coverage(path, all) : std::vector<Reference::PixelCoverage>{};
+    const auto coverage =
+        antialias ? Reference::Coverage(path, all) : std::vector<Reference::PixelCoverage>{};
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
             const auto i = static_cast<std::size_t>(y * kWidth + x);
@@ -189,8 +187,8 @@ void CheckSprite(Bytes& in)
     options.originX = in.Coordinate(0.1f);
     options.originY = in.Coordinate(0.1f);
     if ((setup & 8) != 0)
-        options.source = SourceRect{in.Coordinate(0.1f), in.Coordinate(0.1f), in.Coordinate(0.1f),
-                                    in.Coordinate(0.1f)};
+        options.source =
+            SourceRect{in.Coordinate(0.1f), in.Coordinate(0.1f), in.Coordinate(0.1f), in.Coordinate(0.1f)};
     if ((setup & 16) != 0)
         options.tint = Color{in.Byte(), in.Byte(), in.Byte(), in.Byte()};
     const float x = in.Coordinate() + 24;

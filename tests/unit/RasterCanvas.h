@@ -16,7 +16,8 @@ struct RasterCanvas {
         : width(w), height(h), pixels(static_cast<std::size_t>(w * h), fill)
     {
     }
-    Vantorel::Raster::Surface Surface(Vantorel::Raster::ChannelOrder order = Vantorel::Raster::ChannelOrder::Xrgb)
+    Vantorel::Raster::Surface
+    Surface(Vantorel::Raster::ChannelOrder order = Vantorel::Raster::ChannelOrder::Xrgb)
     {
         return Vantorel::Raster::MakeSurface(reinterpret_cast<std::uint8_t*>(pixels.data()), width * 4, width,
                                              height, order);

@@ -70,8 +70,9 @@ Path PathOf(const std::vector<Point>& points)
 
 // The largest difference of the low byte between two canvases, over the
 // pixels `where` accepts.
-int LargestDifference(const RasterCanvas& a, const RasterCanvas& b,
-                      const std::function<bool(int, int)>& where = [](int, int) { return true; })
+int LargestDifference(
+    const RasterCanvas& a, const RasterCanvas& b,
+    const std::function<bool(int, int)>& where = [](int, int) { return true; })
 {
     int largest = 0;
     for (int y = 0; y < a.height; ++y)
@@ -148,8 +149,9 @@ TEST(RasterLine, OnePixelHardLineIsBresenhamEverywhere)
             painter.SetClip(clip);
             painter.SetAntialias(false);
             ASSERT_EQ(painter.DrawLine(x1, y1, x2, y2, kWhite), DrawRefusal::None);
-            const auto line = SteppedLine(static_cast<long long>(std::floor(x1)), static_cast<long long>(std::floor(y1)),
-                                          static_cast<long long>(std::floor(x2)), static_cast<long long>(std::floor(y2)));
+            const auto line =
+                SteppedLine(static_cast<long long>(std::floor(x1)), static_cast<long long>(std::floor(y1)),
+                            static_cast<long long>(std::floor(x2)), static_cast<long long>(std::floor(y2)));
             for (int y = 0; y < 30; ++y)
                 for (int x = 0; x < 40; ++x) {
                     const bool inClip = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
@@ -186,7 +188,8 @@ TEST(RasterLine, WideLineCoversItsRectangle)
         painter.DrawLine(2, 5, 10, 5, kWhite, 2);
         for (int y = 0; y < 10; ++y)
             for (int x = 0; x < 14; ++x)
-                EXPECT_EQ(Blue(canvas.At(x, y)), (y == 4 || y == 5) && x >= 2 && x < 10 ? 255 : 0) << x << "," << y;
+                EXPECT_EQ(Blue(canvas.At(x, y)), (y == 4 || y == 5) && x >= 2 && x < 10 ? 255 : 0)
+                    << x << "," << y;
     }
 }
 
@@ -198,8 +201,8 @@ TEST(RasterCoverage, PolygonsMatchTheReferenceWithinOneLevel)
         const int tips = 3 + i % 7;
         const double outer = 4.0 + 14.0 * unit(random);
         const double inner = outer * (0.2 + 0.8 * unit(random)); // concave below outer
-        const Path path = PathOf(Star(20.0 + 3 * unit(random), 18.0 + 3 * unit(random), outer, inner, tips,
-                                      unit(random) * 6.0));
+        const Path path = PathOf(
+            Star(20.0 + 3 * unit(random), 18.0 + 3 * unit(random), outer, inner, tips, unit(random) * 6.0));
         RasterCanvas fast(44, 40, 0), slow(44, 40, 0);
         CoverageRasteriser rasteriser;
         const FillPaint paint = MakeFillPaint(kWhite, BlendMode::Alpha, ChannelOrder::Xrgb);
@@ -251,7 +254,9 @@ TEST(RasterCoverage, SelfIntersectingPolygonsFillByNonZero)
             continue;
         }
         const auto coverage = Reference::Coverage(path, PixelRect{0, 0, 40, 40});
-        const auto simple = [&](int x, int y) { return coverage[static_cast<std::size_t>(y * 40 + x)].Simple(); };
+        const auto simple = [&](int x, int y) {
+            return coverage[static_cast<std::size_t>(y * 40 + x)].Simple();
+        };
         EXPECT_LE(LargestDifference(fast, slow, simple), 1);
         // Where the reference has no winding 0 in the pixel, it is full.
         for (int y = 0; y < 40; ++y)
@@ -279,8 +284,8 @@ TEST(RasterCoverage, HardEdgesAreThePixelCentreTest)
         Painter painter(fast.Surface());
         painter.SetAntialias(false);
         ASSERT_EQ(painter.FillPolygon(points, kWhite), DrawRefusal::None);
-        Reference::Fill(slow.Surface(), PathOf(points), MakeFillPaint(kWhite, BlendMode::Alpha, ChannelOrder::Xrgb),
-                        false);
+        Reference::Fill(slow.Surface(), PathOf(points),
+                        MakeFillPaint(kWhite, BlendMode::Alpha, ChannelOrder::Xrgb), false);
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 32; ++x)
                 ASSERT_EQ(fast.At(x, y), slow.At(x, y)) << "polygon " << i << " at " << x << "," << y;
@@ -431,17 +436,23 @@ TEST(RasterShapes, BadInputDrawsNothing)
     };
     const Case cases[] = {
         {"NaN line", [&](Painter& p) { return p.DrawLine(nan, 1, 5, 5, kWhite); }, DrawRefusal::NotFinite},
-        {"infinite rect", [&](Painter& p) { return p.FillRect(1, 1, inf, 5, kWhite); }, DrawRefusal::NotFinite},
+        {"infinite rect", [&](Painter& p) { return p.FillRect(1, 1, inf, 5, kWhite); },
+         DrawRefusal::NotFinite},
         {"zero radius", [&](Painter& p) { return p.FillCircle(5, 5, 0, kWhite); }, DrawRefusal::NotPositive},
-        {"negative radius", [&](Painter& p) { return p.DrawCircle(5, 5, -3, kWhite); }, DrawRefusal::NotPositive},
-        {"zero width", [&](Painter& p) { return p.DrawLine(1, 1, 5, 5, kWhite, 0); }, DrawRefusal::NotPositive},
-        {"negative width", [&](Painter& p) { return p.DrawRect(1, 1, 5, 5, kWhite, -1); }, DrawRefusal::NotPositive},
+        {"negative radius", [&](Painter& p) { return p.DrawCircle(5, 5, -3, kWhite); },
+         DrawRefusal::NotPositive},
+        {"zero width", [&](Painter& p) { return p.DrawLine(1, 1, 5, 5, kWhite, 0); },
+         DrawRefusal::NotPositive},
+        {"negative width", [&](Painter& p) { return p.DrawRect(1, 1, 5, 5, kWhite, -1); },
+         DrawRefusal::NotPositive},
         {"NaN width", [&](Painter& p) { return p.DrawCircle(5, 5, 3, kWhite, nan); }, DrawRefusal::NotFinite},
         {"two points", [&](Painter& p) { return p.FillPolygon(two, kWhite); }, DrawRefusal::PointCount},
         {"too many points", [&](Painter& p) { return p.DrawPolygon(many, kWhite); }, DrawRefusal::PointCount},
-        {"a point at 1e30", [&](Painter& p) { return p.FillPolygon(farPoints, kWhite); }, DrawRefusal::OutOfRange},
+        {"a point at 1e30", [&](Painter& p) { return p.FillPolygon(farPoints, kWhite); },
+         DrawRefusal::OutOfRange},
         {"a NaN point", [&](Painter& p) { return p.DrawPolygon(nanPoints, kWhite); }, DrawRefusal::NotFinite},
-        {"huge centre", [&](Painter& p) { return p.FillCircle(1e30f, 5, 3, kWhite); }, DrawRefusal::OutOfRange},
+        {"huge centre", [&](Painter& p) { return p.FillCircle(1e30f, 5, 3, kWhite); },
+         DrawRefusal::OutOfRange},
         {"singular transform",
          [&](Painter& p) {
              p.SetTransform(Affine::Scaling(0, 1));

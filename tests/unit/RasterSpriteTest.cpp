@@ -67,11 +67,11 @@ TEST(RasterSprite, QuarterTurnsLandOnExactPixels)
     };
     const float quarter = std::numbers::pi_v<float> / 2;
     const Case cases[] = {
-        {quarter, 4, 3, 4, 4},      // clockwise: along the sprite is down the screen
-        {2 * quarter, 4, 2, 3, 2},  // half a turn
-        {3 * quarter, 5, 2, 5, 1},  // three quarters
-        {-quarter, 5, 2, 5, 1},     // the same, the other way
-        {4 * quarter, 5, 3, 6, 3},  // a whole turn (not exactly 0 in float)
+        {quarter, 4, 3, 4, 4},     // clockwise: along the sprite is down the screen
+        {2 * quarter, 4, 2, 3, 2}, // half a turn
+        {3 * quarter, 5, 2, 5, 1}, // three quarters
+        {-quarter, 5, 2, 5, 1},    // the same, the other way
+        {4 * quarter, 5, 3, 6, 3}, // a whole turn (not exactly 0 in float)
         {0, 5, 3, 6, 3},
     };
     for (const Case& c : cases) {
@@ -94,7 +94,7 @@ TEST(RasterSprite, FlippedSheetCellShowsItsOwnPixelsMirrored)
     // Two 2x2 cells side by side; the right one drawn about its middle (origin
     // (1, 1) at (4, 4)), flipped either way or both.
     const Image sheet = MakeImage(4, 2,
-                                  {0xFFFF0000u, 0xFFFE0000u, 0xFF000010u, 0xFF000011u,  //
+                                  {0xFFFF0000u, 0xFFFE0000u, 0xFF000010u, 0xFF000011u, //
                                    0xFFFD0000u, 0xFFFC0000u, 0xFF000020u, 0xFF000021u});
     const auto cell = [&](int x, int y) { return sheet.pixels[static_cast<std::size_t>(y * 4 + 2 + x)]; };
     struct Case {
@@ -132,7 +132,8 @@ TEST(RasterSprite, FlippedSheetCellShowsItsOwnPixelsMirrored)
         options.rotation = i % 4 == 0 ? 0.0f : 6.3f * unit(random);
         options.originX = 2 * unit(random);
         options.originY = 2 * unit(random);
-        ASSERT_EQ(painter.DrawSprite(sheet, 8 + 8 * unit(random), 8 + 8 * unit(random), options), DrawRefusal::None);
+        ASSERT_EQ(painter.DrawSprite(sheet, 8 + 8 * unit(random), 8 + 8 * unit(random), options),
+                  DrawRefusal::None);
         for (const std::uint32_t p : canvas.pixels)
             ASSERT_TRUE(p == kBackground || (p & 0x00FF0000u) == 0) << "case " << i;
     }
@@ -162,7 +163,8 @@ TEST(RasterSprite, OriginAndScalePlaceTheCell)
                 const bool inside = x >= 10 - w && x < 10 + w && y >= 10 - h && y < 10 + h;
                 const std::uint32_t expected =
                     inside ? image.pixels[static_cast<std::size_t>((y >= 10) * 2 + (x >= 10))] : kBackground;
-                EXPECT_EQ(canvas.At(x, y), expected) << x << "," << y << " scale " << c.scaleX << " turned " << c.turned;
+                EXPECT_EQ(canvas.At(x, y), expected)
+                    << x << "," << y << " scale " << c.scaleX << " turned " << c.turned;
             }
     }
 }
@@ -192,7 +194,8 @@ TEST(RasterSprite, UnturnedIsTodaysBlit)
         target.width = 32;
         target.height = 24;
         std::vector<std::int32_t> columns;
-        SpriteBlit::Draw(target, image, Sprite{0, 0, 7, 5, x - ox * scale, y - oy * scale, 7 * scale, 5 * scale, tint},
+        SpriteBlit::Draw(target, image,
+                         Sprite{0, 0, 7, 5, x - ox * scale, y - oy * scale, 7 * scale, 5 * scale, tint},
                          columns);
         ASSERT_EQ(drawn.pixels, blitted.pixels) << "case " << i;
     }
@@ -244,12 +247,18 @@ TEST(RasterSprite, BadOptionsDrawNothing)
     const Case cases[] = {
         {"scale 0", [](DrawOptions& o, float&) { o.scaleX = 0; }, DrawRefusal::NotPositive},
         {"NaN rotation", [&](DrawOptions& o, float&) { o.rotation = nan; }, DrawRefusal::NotFinite},
-        {"infinite origin", [](DrawOptions& o, float&) { o.originY = std::numeric_limits<float>::infinity(); },
+        {"infinite origin",
+         [](DrawOptions& o, float&) { o.originY = std::numeric_limits<float>::infinity(); },
          DrawRefusal::NotFinite},
         {"x at 1e30", [](DrawOptions&, float& x) { x = 1e30f; }, DrawRefusal::OutOfRange},
         {"scale 1e30", [](DrawOptions& o, float&) { o.scaleY = 1e30f; }, DrawRefusal::OutOfRange},
-        {"negative source", [](DrawOptions& o, float&) { o.source = SourceRect{0, 0, -1, 2}; }, DrawRefusal::NotPositive},
-        {"vanishing scale", [](DrawOptions& o, float&) { o.scaleX = o.scaleY = 1e-8f; }, DrawRefusal::Singular},
+        {"negative source",
+         [](DrawOptions& o, float&) {
+             o.source = SourceRect{0, 0, -1, 2};
+         },
+         DrawRefusal::NotPositive},
+        {"vanishing scale", [](DrawOptions& o, float&) { o.scaleX = o.scaleY = 1e-8f; },
+         DrawRefusal::Singular},
     };
     for (const Case& c : cases) {
         RasterCanvas canvas(8, 8, kBackground);

@@ -37,9 +37,9 @@ struct Affine {
     // This transform followed by `outer`.
     Affine Then(const Affine& outer) const
     {
-        return {outer.a * a + outer.c * b, outer.b * a + outer.d * b, outer.a * c + outer.c * d,
-                outer.b * c + outer.d * d, outer.a * e + outer.c * f + outer.e,
-                outer.b * e + outer.d * f + outer.f};
+        return {outer.a * a + outer.c * b,           outer.b * a + outer.d * b,
+                outer.a * c + outer.c * d,           outer.b * c + outer.d * d,
+                outer.a * e + outer.c * f + outer.e, outer.b * e + outer.d * f + outer.f};
     }
 
     double Determinant() const { return a * d - b * c; }

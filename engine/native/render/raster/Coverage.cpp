@@ -17,7 +17,8 @@ inline std::int32_t FloorSmall(double x)
 
 } // namespace
 
-void CoverageRasteriser::Fill(const Surface& surface, const Path& path, const FillPaint& paint, bool antialias)
+void CoverageRasteriser::Fill(const Surface& surface, const Path& path, const FillPaint& paint,
+                              bool antialias)
 {
     if (surface.Empty() || path.points.size() < 2 || Invisible(paint))
         return;
@@ -151,14 +152,14 @@ void CoverageRasteriser::AddCells(const Edge& edge)
         const double dy = (yb - ya) * sign;
         const double low = std::min(xa, xb);
         const double high = std::max(xa, xb);
-        const double first = FloorSmall(low);
+        const std::int32_t first = FloorSmall(low);
         if (high <= first + 1.0) {
             AddCell(row, xa, xb, dy);
             continue;
         }
         // Across several cells: each takes its share of the height.
-        for (double column = first; column < high; column += 1.0) {
-            const double p = std::max(low, column);
+        for (std::int32_t column = first; column < high; ++column) {
+            const double p = std::max(low, static_cast<double>(column));
             const double q = std::min(high, column + 1.0);
             if (q > p)
                 AddCell(row, p, q, heightPerWidth * (q - p));
@@ -189,12 +190,14 @@ void CoverageRasteriser::Sweep(const Surface& surface, const FillPaint& paint)
         for (std::int32_t c = from; c <= last; ++c) {
             sum += cells[c];
             const float area = std::min(1.0f, std::fabs(sum));
-            coverage_[static_cast<std::size_t>(c - from)] = static_cast<std::uint8_t>(area * 255.0f + 0.5f);
+            // Not negative, so adding a half and truncating rounds to nearest.
+            coverage_[static_cast<std::size_t>(c - from)] =
+                static_cast<std::uint8_t>(area * 255.0f + 0.5f); // NOLINT(bugprone-incorrect-roundings)
         }
         std::fill(cells + from, cells + to + 1, 0.0f);
         if (last >= from)
             PaintCoverageRow(surface.Row(top_ + row), left_ + from, coverage_.data(),
-                             static_cast<std::size_t>(last - from + 1), paint);
+                             static_cast<std::size_t>(last - from) + 1, paint);
     }
 }
 
@@ -206,7 +209,8 @@ void CoverageRasteriser::SweepHard(const Surface& surface, const FillPaint& pain
     for (std::size_t i = 0; i < order_.size(); ++i)
         order_[i] = i;
     const auto topOf = [&](std::size_t i) { return std::min(edges_[i].y0, edges_[i].y1); };
-    std::sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) { return topOf(a) < topOf(b); });
+    std::sort(order_.begin(), order_.end(),
+              [&](std::size_t a, std::size_t b) { return topOf(a) < topOf(b); });
     std::vector<std::size_t> active;
     std::size_t next = 0;
     for (std::int32_t row = 0; row < height_; ++row) {
@@ -223,7 +227,8 @@ void CoverageRasteriser::SweepHard(const Surface& surface, const FillPaint& pain
                 continue; // done with
             active[kept++] = i;
             if (top <= centre) {
-                const double x = e.lineX0 + (centre - e.lineY0) * (e.lineX1 - e.lineX0) / (e.lineY1 - e.lineY0);
+                const double x =
+                    e.lineX0 + (centre - e.lineY0) * (e.lineX1 - e.lineX0) / (e.lineY1 - e.lineY0);
                 crossings_.push_back({std::clamp(x, 0.0, static_cast<double>(width_)), e.y1 > e.y0 ? 1 : -1});
             }
         }
@@ -245,8 +250,8 @@ void CoverageRasteriser::SweepHard(const Surface& surface, const FillPaint& pain
                 const double from = std::max(0.0, std::ceil(start - 0.5));
                 const double to = std::min(static_cast<double>(width_), std::ceil(crossing.x - 0.5));
                 if (from < to)
-                    FillSpan(line + left_ + static_cast<std::int32_t>(from), static_cast<std::size_t>(to - from),
-                             paint);
+                    FillSpan(line + left_ + static_cast<std::int32_t>(from),
+                             static_cast<std::size_t>(to - from), paint);
             }
         }
     }

@@ -59,8 +59,8 @@ struct Surface {
 };
 
 // A surface over the whole buffer.
-inline Surface MakeSurface(std::uint8_t* pixels, std::ptrdiff_t pitch, std::int32_t width, std::int32_t height,
-                           ChannelOrder order)
+inline Surface MakeSurface(std::uint8_t* pixels, std::ptrdiff_t pitch, std::int32_t width,
+                           std::int32_t height, ChannelOrder order)
 {
     return Surface{pixels, pitch, width, height, order, PixelRect{0, 0, width, height}};
 }
@@ -88,7 +88,9 @@ struct FillPaint {
 
 inline FillPaint MakeFillPaint(Color color, BlendMode mode, ChannelOrder order)
 {
-    const std::uint32_t fourth = mode == BlendMode::Replace ? color.a : mode == BlendMode::Multiply ? 255u : 0u;
+    const std::uint32_t fourth = mode == BlendMode::Replace    ? color.a
+                                 : mode == BlendMode::Multiply ? 255u
+                                                               : 0u;
     const std::uint32_t rgb = order == ChannelOrder::Xrgb
                                   ? (std::uint32_t{color.r} << 16 | std::uint32_t{color.g} << 8 | color.b)
                                   : (std::uint32_t{color.b} << 16 | std::uint32_t{color.g} << 8 | color.r);
@@ -125,7 +127,8 @@ inline std::uint32_t FillPixel(std::uint32_t destination, const FillPaint& paint
         switch (paint.mode) {
         case BlendMode::Alpha:
         case BlendMode::Replace:
-            byte = Blend(static_cast<std::uint8_t>(s), static_cast<std::uint8_t>(d), static_cast<std::uint8_t>(o));
+            byte = Blend(static_cast<std::uint8_t>(s), static_cast<std::uint8_t>(d),
+                         static_cast<std::uint8_t>(o));
             break;
         case BlendMode::Add:
             byte = AddByte(d, s, o);

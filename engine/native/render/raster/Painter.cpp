@@ -79,7 +79,8 @@ DrawRefusal Painter::FillLocal(Color color)
     for (std::size_t i = 0; i < local_.points.size(); ++i) {
         const Point p = transform_.Apply(local_.points[i]);
         if (!(std::fabs(p.x) <= kMaxWindowCoordinate && std::fabs(p.y) <= kMaxWindowCoordinate))
-            return std::isfinite(p.x) && std::isfinite(p.y) ? DrawRefusal::OutOfRange : DrawRefusal::NotFinite;
+            return std::isfinite(p.x) && std::isfinite(p.y) ? DrawRefusal::OutOfRange
+                                                            : DrawRefusal::NotFinite;
         device_.points[i] = p;
     }
     rasteriser_.Fill(surface_, device_, MakeFillPaint(color, mode_, surface_.order), antialias_);
@@ -117,8 +118,9 @@ bool Painter::AddRing(Point centre, double outer, double inner)
     const Affine back = transform_.Inverse();
     const PixelRect& clip = surface_.clip;
     double left = 1e300, right = -1e300, top = 1e300, bottom = -1e300;
-    for (const Point corner : {Point{clip.left - 2.0, clip.top - 2.0}, Point{clip.right + 2.0, clip.top - 2.0},
-                               Point{clip.right + 2.0, clip.bottom + 2.0}, Point{clip.left - 2.0, clip.bottom + 2.0}}) {
+    for (const Point corner :
+         {Point{clip.left - 2.0, clip.top - 2.0}, Point{clip.right + 2.0, clip.top - 2.0},
+          Point{clip.right + 2.0, clip.bottom + 2.0}, Point{clip.left - 2.0, clip.bottom + 2.0}}) {
         const Point p = back.Apply(corner);
         left = std::min(left, p.x);
         right = std::max(right, p.x);
@@ -175,7 +177,8 @@ bool Painter::AddRing(Point centre, double outer, double inner)
     const double middle = std::atan2((top + bottom) * 0.5 - centre.y, (left + right) * 0.5 - centre.x);
     double from = 0.0;
     double to = 0.0;
-    for (const Point corner : {Point{left, top}, Point{right, top}, Point{right, bottom}, Point{left, bottom}}) {
+    for (const Point corner :
+         {Point{left, top}, Point{right, top}, Point{right, bottom}, Point{left, bottom}}) {
         double angle = std::atan2(corner.y - centre.y, corner.x - centre.x) - middle;
         angle = std::remainder(angle, 2.0 * std::numbers::pi);
         from = std::min(from, angle);
@@ -218,7 +221,8 @@ DrawRefusal Painter::DrawRect(float x, float y, float width, float height, Color
     const double bottom = static_cast<double>(y) + height;
     AddBox(x, y, right, bottom, false);
     if (2.0 * lineWidth < std::min(width, height))
-        AddBox(x + lineWidth, static_cast<double>(y) + lineWidth, right - lineWidth, bottom - lineWidth, true);
+        AddBox(x + lineWidth, static_cast<double>(y) + lineWidth, right - lineWidth, bottom - lineWidth,
+               true);
     return FillLocal(color);
 }
 
@@ -409,8 +413,9 @@ DrawRefusal Painter::DrawSprite(const Image& image, float x, float y, const Draw
     SourceRect source = options.source;
     if (source.width == 0.0f && source.height == 0.0f)
         source = SourceRect{0.0f, 0.0f, static_cast<float>(image.width), static_cast<float>(image.height)};
-    if (const DrawRefusal r = CheckValues({x, y, options.rotation, options.scaleX, options.scaleY, options.originX,
-                                           options.originY, source.x, source.y, source.width, source.height});
+    if (const DrawRefusal r =
+            CheckValues({x, y, options.rotation, options.scaleX, options.scaleY, options.originX,
+                         options.originY, source.x, source.y, source.width, source.height});
         r != DrawRefusal::None)
         return r;
     if (!(options.scaleX != 0.0f && options.scaleY != 0.0f && source.width > 0.0f && source.height > 0.0f))
@@ -421,8 +426,8 @@ DrawRefusal Painter::DrawSprite(const Image& image, float x, float y, const Draw
     const Affine toWindow = SpriteTransform(transform_, x, y, options);
     if (toWindow.Singular())
         return DrawRefusal::Singular;
-    for (const Point corner : {Point{0, 0}, Point{source.width, source.height}, Point{0, source.height},
-                               Point{source.width, 0}}) {
+    for (const Point corner :
+         {Point{0, 0}, Point{source.width, source.height}, Point{0, source.height}, Point{source.width, 0}}) {
         const Point p = toWindow.Apply(corner);
         if (!(std::fabs(p.x) <= kMaxWindowCoordinate && std::fabs(p.y) <= kMaxWindowCoordinate))
             return DrawRefusal::OutOfRange;

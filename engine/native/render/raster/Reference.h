@@ -64,7 +64,8 @@ inline std::vector<PixelCoverage> Coverage(const Path& path, const PixelRect& ar
     const int height = area.bottom - area.top;
     std::vector<PixelCoverage> out(static_cast<std::size_t>(std::max(0, width) * std::max(0, height)));
     for (int row = 0; row < height; ++row) {
-        PixelCoverage* const line = out.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
+        PixelCoverage* const line =
+            out.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
         for (int k = 0; k < kLinesPerRow; ++k) {
             const double y = area.top + row + (k + 0.5) / kLinesPerRow;
             const auto crossings = Crossings(path, y);
@@ -136,8 +137,8 @@ inline void Fill(const Surface& surface, const Path& path, const FillPaint& pain
 
 // The sprite drawn pixel by pixel from MapPixel (the general mapping, which
 // the axis-aligned Alpha case leaves to SpriteBlit).
-inline void Sprite(const Surface& surface, const Image& image, const SourceRect& source, const Affine& toWindow,
-                   Color tint, BlendMode mode)
+inline void Sprite(const Surface& surface, const Image& image, const SourceRect& source,
+                   const Affine& toWindow, Color tint, BlendMode mode)
 {
     SpriteMapping m;
     if (!MakeSpriteMapping(toWindow, source, m) || (tint.a == 0 && mode != BlendMode::Replace))

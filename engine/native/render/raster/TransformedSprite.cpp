@@ -69,8 +69,8 @@ void Gather(const SpriteMapping& m, const Image& image, std::int64_t py, std::in
 // of the run needs the clamp to the rectangle's last column or row (its two
 // ends do not, and s and t are monotonic between them).
 template <ChannelOrder Order, bool Tint>
-void CoveredSpan(const SpriteMapping& m, const Image& image, std::int64_t py, std::int64_t from, std::int64_t to,
-                 const SpriteBlit::TintFactors& tint, bool unclamped, std::uint32_t* out)
+void CoveredSpan(const SpriteMapping& m, const Image& image, std::int64_t py, std::int64_t from,
+                 std::int64_t to, const SpriteBlit::TintFactors& tint, bool unclamped, std::uint32_t* out)
 {
     const Affine& inv = m.toSource;
     const double y = static_cast<double>(py) + 0.5;
@@ -89,16 +89,19 @@ void CoveredSpan(const SpriteMapping& m, const Image& image, std::int64_t py, st
         const __m128d stepB = _mm_set1_pd(inv.b);
         const __m128d startS = _mm_set1_pd(rowS);
         const __m128d startT = _mm_set1_pd(rowT);
-        const __m128i rowWidth = _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(width) << 16 | 1u));
+        const __m128i rowWidth =
+            _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(width) << 16 | 1u));
         __m128d low = _mm_setr_pd(x, x + 1.0);
         __m128d high = _mm_setr_pd(x + 2.0, x + 3.0);
         const __m128d four = _mm_set1_pd(4.0);
         alignas(16) std::int32_t index[4];
         for (; px + 4 <= to; px += 4, x += 4.0) {
-            const __m128i s = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(stepA, low), startS)),
-                                                 _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(stepA, high), startS)));
-            const __m128i t = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(stepB, low), startT)),
-                                                 _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(stepB, high), startT)));
+            const __m128i s =
+                _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(stepA, low), startS)),
+                                   _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(stepA, high), startS)));
+            const __m128i t =
+                _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(stepB, low), startT)),
+                                   _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(stepB, high), startT)));
             low = _mm_add_pd(low, four);
             high = _mm_add_pd(high, four);
             _mm_store_si128(reinterpret_cast<__m128i*>(index),
@@ -190,7 +193,8 @@ bool DrawTransformedSprite(const Surface& surface, const Image& image, const Sou
     if (!MakeSpriteMapping(toWindow, source, m))
         return false;
     if (surface.Empty() || image.width <= 0 || image.height <= 0 ||
-        image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) ||
+        image.pixels.size() !=
+            static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) ||
         image.opaqueRows.size() != static_cast<std::size_t>(image.height))
         return true;
     if (tint.a == 0 && mode != BlendMode::Replace)
@@ -230,7 +234,8 @@ bool DrawTransformedSprite(const Surface& surface, const Image& image, const Sou
     // Rows whose centres can be inside, one more each side for rounding.
     const double top = std::max<double>(clip.top, std::ceil(minY - 0.5) - 1.0);
     const double bottom = std::min<double>(clip.bottom, std::ceil(maxY - 0.5) + 1.0);
-    if (!(top < bottom) || !(std::max<double>(clip.left, minX - 1.0) < std::min<double>(clip.right, maxX + 1.0)))
+    if (!(top < bottom) ||
+        !(std::max<double>(clip.left, minX - 1.0) < std::min<double>(clip.right, maxX + 1.0)))
         return true;
 
     const bool tinted = !(tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255);
@@ -240,15 +245,16 @@ bool DrawTransformedSprite(const Surface& surface, const Image& image, const Sou
     const bool inImage = m.firstColumn >= 0 && m.firstRow >= 0 &&
                          std::int64_t{m.firstColumn} + m.lastColumn < image.width &&
                          std::int64_t{m.firstRow} + m.lastRow < image.height;
-    using GatherFunction = void (*)(const SpriteMapping&, const Image&, std::int64_t, std::int64_t, std::int64_t,
-                                    const SpriteBlit::TintFactors&, std::uint32_t*, std::uint8_t*);
+    using GatherFunction =
+        void (*)(const SpriteMapping&, const Image&, std::int64_t, std::int64_t, std::int64_t,
+                 const SpriteBlit::TintFactors&, std::uint32_t*, std::uint8_t*);
     GatherFunction gather = nullptr;
     if (surface.order == ChannelOrder::Xrgb)
         gather = tinted ? &Gather<ChannelOrder::Xrgb, true> : &Gather<ChannelOrder::Xrgb, false>;
     else
         gather = tinted ? &Gather<ChannelOrder::Xbgr, true> : &Gather<ChannelOrder::Xbgr, false>;
-    using SpanFunction = void (*)(const SpriteMapping&, const Image&, std::int64_t, std::int64_t, std::int64_t,
-                                  const SpriteBlit::TintFactors&, bool, std::uint32_t*);
+    using SpanFunction = void (*)(const SpriteMapping&, const Image&, std::int64_t, std::int64_t,
+                                  std::int64_t, const SpriteBlit::TintFactors&, bool, std::uint32_t*);
     SpanFunction span = nullptr;
     if (surface.order == ChannelOrder::Xrgb)
         span = tinted ? &CoveredSpan<ChannelOrder::Xrgb, true> : &CoveredSpan<ChannelOrder::Xrgb, false>;
@@ -300,15 +306,17 @@ bool DrawTransformedSprite(const Surface& surface, const Image& image, const Sou
         // also say whether any pixel needs the clamp to the last column or row.
         int atFirst = 0;
         int atLast = 0;
-        const auto cover = [&](std::int64_t px) { return Cover(m, static_cast<double>(px) + 0.5, rowS, rowT); };
+        const auto cover = [&](std::int64_t px) {
+            return Cover(m, static_cast<double>(px) + 0.5, rowS, rowT);
+        };
         std::int64_t first = CentreCeil(from, left, right);
         std::int64_t end = std::max(first, CentreCeil(to, left, right));
         if (first < end) {
             atFirst = cover(first);
             atLast = cover(end - 1);
         }
-        const bool confirmed = first < end && atFirst != 0 && atLast != 0 && (first == left || cover(first - 1) == 0) &&
-                               (end == right || cover(end) == 0);
+        const bool confirmed = first < end && atFirst != 0 && atLast != 0 &&
+                               (first == left || cover(first - 1) == 0) && (end == right || cover(end) == 0);
         if (!confirmed) {
             first = std::max(left, first - 2);
             end = std::min(right, end + 2);
