@@ -270,3 +270,21 @@ TEST(RasterSprite, BadOptionsDrawNothing)
         EXPECT_EQ(Changed(canvas), 0) << c.name;
     }
 }
+
+TEST(RasterSprite, ItsBoxIsHalfOpen)
+{
+    // Flipped, a 1x1 sprite at (1.5, 0.5) covers x in (0.5, 1.5] and y in
+    // [0.5, 1.5): the centres (1.5, 0.5) and (0.5, 0.5) lie on its edges, and
+    // only the first is in (s = 0 there, s = 1 = its width at the other).
+    const Image image = MakeImage(1, 1, {0xFF0000FFu});
+    for (const BlendMode mode : {BlendMode::Alpha, BlendMode::Replace}) {
+        RasterCanvas canvas(4, 3, kBackground);
+        Painter painter(canvas.Surface());
+        painter.SetBlendMode(mode);
+        DrawOptions options;
+        options.scaleX = -1;
+        ASSERT_EQ(painter.DrawSprite(image, 1.5f, 0.5f, options), DrawRefusal::None);
+        EXPECT_EQ(canvas.At(1, 0), 0xFF0000FFu);
+        EXPECT_EQ(Changed(canvas), 1);
+    }
+}

@@ -136,7 +136,7 @@ inline int Cover(const SpriteMapping& m, double x, double rowS, double rowT)
 {
     const double s = m.toSource.a * x + rowS;
     const double t = m.toSource.b * x + rowT;
-    if (!(s >= m.lowS && s < m.highS && t >= m.lowT && t < m.highT))
+    if (!InsideSource(m, s, t))
         return 0;
     return s >= m.lastColumn + 1.0 || t >= m.lastRow + 1.0 ? 3 : 1;
 }

@@ -50,6 +50,13 @@ struct SpriteMapping {
 // finite size within the range of 32-bit pixel indices.
 bool MakeSpriteMapping(const Affine& toWindow, const SourceRect& source, SpriteMapping& mapping);
 
+// Whether the place (s, t) a pixel centre maps to is inside the rectangle:
+// [low, high) on both axes.
+inline bool InsideSource(const SpriteMapping& m, double s, double t)
+{
+    return s >= m.lowS && s < m.highS && t >= m.lowT && t < m.highT;
+}
+
 // The source pixel (column, row) for the window pixel (px, py); false when
 // the pixel is not covered. Exactly what DrawTransformedSprite draws with.
 inline bool MapPixel(const SpriteMapping& m, std::int64_t px, std::int64_t py, std::int32_t& column,
@@ -59,7 +66,7 @@ inline bool MapPixel(const SpriteMapping& m, std::int64_t px, std::int64_t py, s
     const double y = static_cast<double>(py) + 0.5;
     const double s = m.toSource.a * x + (m.toSource.c * y + m.toSource.e);
     const double t = m.toSource.b * x + (m.toSource.d * y + m.toSource.f);
-    if (!(s >= m.lowS && s < m.highS && t >= m.lowT && t < m.highT))
+    if (!InsideSource(m, s, t))
         return false;
     column = m.firstColumn + std::min(static_cast<std::int32_t>(s), m.lastColumn);
     row = m.firstRow + std::min(static_cast<std::int32_t>(t), m.lastRow);
