@@ -115,19 +115,6 @@ void CoverageRasteriser::AddClipped(double x0, double y0, double x1, double y1)
     }
 }
 
-void CoverageRasteriser::AddCell(std::int32_t row, double xa, double xb, double dy)
-{
-    // The cell holding the piece; its area right of the piece is a trapezoid.
-    const double middle = (xa + xb) * 0.5;
-    const auto cell = std::clamp(FloorSmall(middle), 0, width_);
-    const double inside = std::clamp(middle - cell, 0.0, 1.0);
-    float* const cells = cells_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width_ + 2);
-    cells[cell] += static_cast<float>(dy * (1.0 - inside));
-    cells[cell + 1] += static_cast<float>(dy * inside);
-    rowFrom_[static_cast<std::size_t>(row)] = std::min(rowFrom_[static_cast<std::size_t>(row)], cell);
-    rowTo_[static_cast<std::size_t>(row)] = std::max(rowTo_[static_cast<std::size_t>(row)], cell + 1);
-}
-
 void CoverageRasteriser::AddCells(const Edge& edge)
 {
     double x0 = edge.x0, y0 = edge.y0, x1 = edge.x1, y1 = edge.y1;
@@ -142,6 +129,7 @@ void CoverageRasteriser::AddCells(const Edge& edge)
     const double heightPerWidth = slope != 0.0 ? sign / std::fabs(slope) : 0.0;
     const auto xAt = [&](double y) { return y == y0 ? x0 : y == y1 ? x1 : x0 + (y - y0) * slope; };
     const std::int32_t lastRow = std::min(height_ - 1, -FloorSmall(-y1) - 1);
+    const std::size_t stride = static_cast<std::size_t>(width_) + 2;
     for (std::int32_t row = FloorSmall(y0); row <= lastRow; ++row) {
         const double ya = std::max(y0, static_cast<double>(row));
         const double yb = std::min(y1, static_cast<double>(row) + 1.0);
@@ -152,18 +140,37 @@ void CoverageRasteriser::AddCells(const Edge& edge)
         const double dy = (yb - ya) * sign;
         const double low = std::min(xa, xb);
         const double high = std::max(xa, xb);
+        float* const cells = cells_.data() + static_cast<std::size_t>(row) * stride;
+        std::int32_t& from = rowFrom_[static_cast<std::size_t>(row)];
+        std::int32_t& to = rowTo_[static_cast<std::size_t>(row)];
+        // A piece of the edge within one cell adds its height times the part
+        // of the cell right of it (a trapezoid) there, and the rest to the
+        // next cell.
+        const auto add = [&](std::int32_t cell, double middle, double height) {
+            const double inside = std::clamp(middle - cell, 0.0, 1.0);
+            cells[cell] += static_cast<float>(height * (1.0 - inside));
+            cells[cell + 1] += static_cast<float>(height * inside);
+        };
         const std::int32_t first = FloorSmall(low);
         if (high <= first + 1.0) {
-            AddCell(row, xa, xb, dy);
+            const double middle = (xa + xb) * 0.5;
+            const std::int32_t cell = std::clamp(FloorSmall(middle), 0, width_);
+            add(cell, middle, dy);
+            from = std::min(from, cell);
+            to = std::max(to, cell + 1);
             continue;
         }
-        // Across several cells: each takes its share of the height.
-        for (std::int32_t column = first; column < high; ++column) {
+        // Across several cells (all inside the box: x is clamped to it):
+        // each takes its share of the height.
+        const std::int32_t last = std::min(width_, FloorSmall(high) - (high == FloorSmall(high) ? 1 : 0));
+        for (std::int32_t column = std::max(first, 0); column <= last; ++column) {
             const double p = std::max(low, static_cast<double>(column));
             const double q = std::min(high, column + 1.0);
             if (q > p)
-                AddCell(row, p, q, heightPerWidth * (q - p));
+                add(column, (p + q) * 0.5, heightPerWidth * (q - p));
         }
+        from = std::min(from, std::max(first, 0));
+        to = std::max(to, last + 1);
     }
 }
 

@@ -64,7 +64,6 @@ class CoverageRasteriser {
     void Collect(const Path& path, const PixelRect& clip);
     void AddClipped(double x0, double y0, double x1, double y1);
     void AddCells(const Edge& edge);
-    void AddCell(std::int32_t row, double xa, double xb, double dy);
     void Sweep(const Surface& surface, const FillPaint& paint);
     void SweepHard(const Surface& surface, const FillPaint& paint);
 
