@@ -105,7 +105,10 @@ void CheckShape(Bytes& in)
         const int count = 3 + in.Byte() % 14;
         for (int i = 0; i < count; ++i)
             points.push_back({in.Coordinate() + 24, in.Coordinate() + 20});
-        refusal = painter.FillPolygon(points, white);
+        if (shape == 0)
+            refusal = painter.FillPolygon(points, white);
+        else
+            refusal = painter.DrawPolygon(points, white, in.Coordinate(0.1f));
         break;
     }
     case 2:

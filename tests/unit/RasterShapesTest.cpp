@@ -483,3 +483,21 @@ TEST(RasterShapes, BadInputDrawsNothing)
         EXPECT_EQ(Blue(canvas.At(8, 8)), 255) << "after " << c.name;
     }
 }
+
+TEST(RasterShapes, HugeOutlinesStayBounded)
+{
+    // The most points an outline may have, each joined by a disc a hundred
+    // million pixels wide: the joins keep few corners, and the window (inside
+    // every disc) is covered.
+    std::vector<Point> points;
+    for (std::size_t i = 0; i < kMaxPolygonPoints; ++i) {
+        const double a = 2 * std::numbers::pi * static_cast<double>(i) / kMaxPolygonPoints;
+        points.push_back({20 + 5 * std::cos(a), 20 + 5 * std::sin(a)});
+    }
+    RasterCanvas canvas(40, 40, 0);
+    Painter painter(canvas.Surface());
+    ASSERT_EQ(painter.DrawPolygon(points, kWhite, 1e8f), DrawRefusal::None);
+    EXPECT_LE(painter.LastPath().points.size(), kMaxPolygonPoints * (4 + 64));
+    for (const std::uint32_t p : canvas.pixels)
+        ASSERT_EQ(Blue(p), 255);
+}

@@ -383,7 +383,12 @@ DrawRefusal Painter::DrawPolygon(std::span<const Point> points, Color color, flo
     const double half = width * 0.5;
     const double error = kCircleError / transform_.MaxStretch();
     constexpr double kTurn = 2.0 * std::numbers::pi;
-    const std::size_t joinSegments = std::max<std::size_t>(8, Segments(kTurn, AngleStep(half, error)));
+    // At most 256 corners a join, and fewer for outlines of many points: the
+    // whole outline stays within a few million points, however wide.
+    constexpr std::size_t kMaxOutlinePoints = std::size_t{1} << 22;
+    const std::size_t joinLimit = std::clamp<std::size_t>(kMaxOutlinePoints / points.size(), 8, 256);
+    const std::size_t joinSegments =
+        std::clamp<std::size_t>(Segments(kTurn, AngleStep(half, error)), 8, joinLimit);
     std::vector<Point> join(joinSegments); // the unit circle's corners, once
     for (std::size_t k = 0; k < joinSegments; ++k) {
         const double angle = kTurn * static_cast<double>(k) / static_cast<double>(joinSegments);

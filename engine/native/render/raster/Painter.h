@@ -23,7 +23,9 @@
 //     the circle, as the rect outline is inside its box);
 //   - a polygon outline: each side as a line of the width, and a round join
 //     (a disc of half the width) at every corner, all wound the same way, so
-//     overlaps stay covered once.
+//     overlaps stay covered once. A join has at most 256 corners (fewer for
+//     outlines of over 16,384 points), so joins wider than about 2,000
+//     pixels are rounder than 1/64 pixel no more.
 //
 // A call with bad input draws nothing and says why (DrawRefusal), so the
 // caller can warn once per kind.
@@ -74,7 +76,11 @@ struct DrawOptions {
 
 class Painter {
   public:
-    explicit Painter(const Surface& surface) : surface_(surface) {}
+    // The surface's clip is kept inside its buffer.
+    explicit Painter(const Surface& surface) : surface_(surface)
+    {
+        surface_.clip = ClipTo(surface, surface.clip);
+    }
 
     // The transform from the caller's coordinates to window pixels.
     void SetTransform(const Affine& transform) { transform_ = transform; }
