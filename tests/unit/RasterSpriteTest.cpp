@@ -206,6 +206,7 @@ TEST(RasterSprite, TurnedSpritesMatchTheReferenceInEveryMode)
     std::mt19937 random(21);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     const Image image = RandomImage(9, 6, random);
+    int drawn = 0;
     for (int i = 0; i < 400; ++i) {
         const auto mode = static_cast<BlendMode>(i % 4);
         const ChannelOrder order = i % 8 < 4 ? ChannelOrder::Xrgb : ChannelOrder::Xbgr;
@@ -232,7 +233,9 @@ TEST(RasterSprite, TurnedSpritesMatchTheReferenceInEveryMode)
             continue; // SpriteBlit's own tests hold that path
         Reference::Sprite(reference, image, source, toWindow, options.tint, mode);
         ASSERT_EQ(fast.pixels, slow.pixels) << "case " << i;
+        drawn += Changed(fast) > 0 ? 1 : 0;
     }
+    EXPECT_GT(drawn, 250); // most cases land in the clip
 }
 
 TEST(RasterSprite, BadOptionsDrawNothing)
