@@ -1,0 +1,25 @@
+namespace Vantorel;
+
+/// <summary>How what is drawn combines with the pixels already there (<see cref="Graphics.BlendMode"/>).</summary>
+/// <example>
+/// <code>
+/// Graphics.Push();
+/// Graphics.BlendMode = BlendMode.Add;     // glowing sparks
+/// Graphics.FillCircle(x, y, 6, Color.Orange.WithAlpha(160));
+/// Graphics.Pop();                         // back to Alpha
+/// </code>
+/// </example>
+public enum BlendMode
+{
+    /// <summary>The colour covers what is below by its alpha: 255 opaque, 128 half. The default.</summary>
+    Alpha = 0,
+
+    /// <summary>The colour, scaled by its alpha, is added to what is below (light, fire, glow).</summary>
+    Add = 1,
+
+    /// <summary>What is below is multiplied by the colour (shadows, tinting a scene); white changes nothing.</summary>
+    Multiply = 2,
+
+    /// <summary>The colour replaces what is below, not blended; an image's transparent pixels come out black.</summary>
+    Replace = 3,
+}
