@@ -221,22 +221,22 @@ public static class Graphics
     /// <summary>Draws a rectangle's outline, inside the box that <see cref="FillRect"/> would fill.</summary>
     /// <param name="x">The left edge, in window pixels (through <see cref="Transform"/>).</param>
     /// <param name="y">The top edge.</param>
-    /// <param name="width">The box's width; 0 or less draws nothing.</param>
-    /// <param name="height">The box's height; 0 or less draws nothing.</param>
+    /// <param name="w">The box's width; 0 or less draws nothing.</param>
+    /// <param name="h">The box's height; 0 or less draws nothing.</param>
     /// <param name="color">The colour; alpha blends.</param>
-    /// <param name="lineWidth">The outline's width in pixels, more than 0, measured inwards from the box's edges; as wide as half the box or more fills it.</param>
+    /// <param name="width">The outline's width in pixels, more than 0, measured inwards from the box's edges; as wide as half the box or more fills it.</param>
     /// <example>
     /// <code>
     /// Graphics.DrawRect(10, 10, 200, 40, Color.White);            // a one-pixel frame around a button
     /// Graphics.DrawRect(10, 10, 200, 40, Color.Yellow, 3);        // highlighted
     /// </code>
     /// </example>
-    public static void DrawRect(float x, float y, float width, float height, Color color, float lineWidth = 1) =>
-        GameOutput.Current.Drawing.DrawRect(x, y, width, height, color, lineWidth);
+    public static void DrawRect(float x, float y, float w, float h, Color color, float width = 1) =>
+        GameOutput.Current.Drawing.DrawRect(x, y, w, h, color, width);
 
     /// <summary>Fills a disc.</summary>
-    /// <param name="centerX">The centre's x, in window pixels (through <see cref="Transform"/>).</param>
-    /// <param name="centerY">The centre's y.</param>
+    /// <param name="cx">The centre's x, in window pixels (through <see cref="Transform"/>).</param>
+    /// <param name="cy">The centre's y.</param>
     /// <param name="radius">The radius in pixels, more than 0.</param>
     /// <param name="color">The colour; alpha blends.</param>
     /// <remarks>Its edge is smoothed unless <see cref="Antialias"/> is off. A radius of 0 or less draws nothing, with one warning for the run.</remarks>
@@ -245,12 +245,12 @@ public static class Graphics
     /// Graphics.FillCircle(ballX, ballY, 8, Color.White);
     /// </code>
     /// </example>
-    public static void FillCircle(float centerX, float centerY, float radius, Color color) =>
-        GameOutput.Current.Drawing.DrawCircle(centerX, centerY, radius, color, 0, filled: true);
+    public static void FillCircle(float cx, float cy, float radius, Color color) =>
+        GameOutput.Current.Drawing.DrawCircle(cx, cy, radius, color, 0, filled: true);
 
     /// <summary>Draws a circle's outline: a ring inside the radius.</summary>
-    /// <param name="centerX">The centre's x, in window pixels (through <see cref="Transform"/>).</param>
-    /// <param name="centerY">The centre's y.</param>
+    /// <param name="cx">The centre's x, in window pixels (through <see cref="Transform"/>).</param>
+    /// <param name="cy">The centre's y.</param>
     /// <param name="radius">The outer radius in pixels, more than 0: nothing is drawn beyond it.</param>
     /// <param name="color">The colour; alpha blends.</param>
     /// <param name="width">The ring's width in pixels, more than 0, measured inwards; as wide as the radius or more fills the disc.</param>
@@ -259,8 +259,8 @@ public static class Graphics
     /// Graphics.DrawCircle(mouseX, mouseY, 20, Color.Yellow, 2);   // a cursor ring
     /// </code>
     /// </example>
-    public static void DrawCircle(float centerX, float centerY, float radius, Color color, float width = 1) =>
-        GameOutput.Current.Drawing.DrawCircle(centerX, centerY, radius, color, width, filled: false);
+    public static void DrawCircle(float cx, float cy, float radius, Color color, float width = 1) =>
+        GameOutput.Current.Drawing.DrawCircle(cx, cy, radius, color, width, filled: false);
 
     /// <summary>Fills a polygon: any simple one, concave too; a self-intersecting one by the non-zero rule.</summary>
     /// <param name="points">The corners in order, 3 to 65,536 of them, in window pixels (through <see cref="Transform"/>); the last joins the first.</param>
@@ -429,8 +429,8 @@ public static class Graphics
     /// <summary>Keeps later drawing inside a rectangle of the window: only the pixels whose centres are inside it change.</summary>
     /// <param name="x">The left edge, in window pixels (not moved by <see cref="Transform"/>).</param>
     /// <param name="y">The top edge, in window pixels.</param>
-    /// <param name="width">The width; 0 or less keeps nothing.</param>
-    /// <param name="height">The height; 0 or less keeps nothing.</param>
+    /// <param name="w">The width; 0 or less keeps nothing.</param>
+    /// <param name="h">The height; 0 or less keeps nothing.</param>
     /// <remarks>It replaces the clip before it; <see cref="Push"/> saves it and <see cref="Pop"/> brings the saved one back. It ends with the frame.</remarks>
     /// <example>
     /// <code>
@@ -440,8 +440,8 @@ public static class Graphics
     /// Graphics.Pop();
     /// </code>
     /// </example>
-    public static void SetClip(float x, float y, float width, float height) =>
-        GameOutput.Current.Drawing.SetClip(x, y, width, height);
+    public static void SetClip(float x, float y, float w, float h) =>
+        GameOutput.Current.Drawing.SetClip(x, y, w, h);
 
     /// <summary>Lets later drawing reach the whole window again.</summary>
     /// <example>
