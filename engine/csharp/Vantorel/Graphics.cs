@@ -18,6 +18,20 @@ namespace Vantorel;
 /// mistake, and never throw. On an engine that cannot draw shapes and transforms, the calls added
 /// with them do nothing, with one warning for the run.
 /// </remarks>
+/// <example>
+/// <code>
+/// protected override void Update(float deltaSeconds)
+/// {
+///     Graphics.Clear(Color.Black);
+///     Graphics.Push();
+///     Graphics.Translate(Window.Width / 2f, Window.Height / 2f);
+///     Graphics.Rotate(angle += deltaSeconds);
+///     Graphics.FillRect(-25, -25, 50, 50, Color.Orange);   // a square spinning about the centre
+///     Graphics.Pop();
+///     Graphics.DrawText("Spin", 10, 10, 24, Color.White);
+/// }
+/// </code>
+/// </example>
 public static class Graphics
 {
     /// <summary>Fills a rectangle with a colour: opaque, or blended over what is below it.</summary>
