@@ -529,4 +529,25 @@ public sealed class DrawHostTests
         host.WaitForExit();
         Assert.Equal("", host.StandardError);
     }
+
+    [Fact]
+    public void AnEngineWithoutDrawGetsTheOldLinesUntransformedAndOneWarning()
+    {
+        using var folder = new TempFolder();
+        File.WriteAllBytes(Path.Combine(folder.Path, "sheet.png"), ImageBytes.Png(16, 16));
+        using HostProcess host = HostProcess.StartTestGame("DrawGame", "2:quit,input,alpha,window,text,image,sound,keys", folder.Path);
+        Assert.Equal(new[] { "PROTOCOL|2|quit,input,alpha,window,text,image,sound,keys" }, host.ReadUntil("READY"));
+        host.Send("START");
+        Assert.Equal(
+            new[] { "IMAGE|1|sheet.png", "LOG|Warn|" + DrawLines.DrawNotSupported, "LOG|Info|culture : 1.5 back 3.5 -7.25" },
+            host.ReadUntil("STARTED"));
+        for (int frame = 0; frame < 3; frame++)
+        {
+            Assert.Equal(new List<string> { "RECT|0.5|1.25|2|3|255|0|0", "RECT|0|0|1|1|255|0|0" }, host.Frame());
+        }
+
+        host.Send("SHUTDOWN");
+        host.WaitForExit();
+        Assert.Equal("", host.StandardError);
+    }
 }
