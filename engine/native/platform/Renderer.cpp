@@ -63,8 +63,8 @@ class ShapePass {
             transform_ = Raster::Affine{v[0], v[1], v[2], v[3], v[4], v[5]};
             painter_.SetTransform(transform_);
             flat_ = transform_.a * transform_.d - transform_.b * transform_.c == 0.0;
-            identity_ = v[0] == 1.0f && v[1] == 0.0f && v[2] == 0.0f && v[3] == 1.0f && v[4] == 0.0f &&
-                        v[5] == 0.0f;
+            identity_ =
+                v[0] == 1.0f && v[1] == 0.0f && v[2] == 0.0f && v[3] == 1.0f && v[4] == 0.0f && v[5] == 0.0f;
             return;
         case ShapeKind::Clip:
             SetClip(v[0], v[1], v[2], v[3]);
@@ -93,12 +93,14 @@ class ShapePass {
             Line(v[0], v[1], v[2], v[3], v[4], command.color);
             return;
         case ShapeKind::Outline:
-            if (Reachable({{v[0], v[1]}, {v[0] + v[2], v[1]}, {v[0], v[1] + v[3]}, {v[0] + v[2], v[1] + v[3]}}))
+            if (Reachable(
+                    {{v[0], v[1]}, {v[0] + v[2], v[1]}, {v[0], v[1] + v[3]}, {v[0] + v[2], v[1] + v[3]}}))
                 painter_.DrawRect(v[0], v[1], v[2], v[3], command.color, v[4]);
             return;
         case ShapeKind::Circle: {
             const double r = v[2];
-            if (!Reachable({{v[0] - r, v[1] - r}, {v[0] + r, v[1] - r}, {v[0] - r, v[1] + r}, {v[0] + r, v[1] + r}}))
+            if (!Reachable(
+                    {{v[0] - r, v[1] - r}, {v[0] + r, v[1] - r}, {v[0] - r, v[1] + r}, {v[0] + r, v[1] + r}}))
                 return;
             if (v[3] == 0.0f || v[3] >= v[2])
                 painter_.FillCircle(v[0], v[1], v[2], command.color);
@@ -188,7 +190,8 @@ class ShapePass {
         if (box.left >= box.right || box.top >= box.bottom || Raster::Invisible(paint))
             return;
         for (std::int32_t y = box.top; y < box.bottom; ++y)
-            Raster::FillSpan(surface_.Row(y) + box.left, static_cast<std::size_t>(box.right - box.left), paint);
+            Raster::FillSpan(surface_.Row(y) + box.left, static_cast<std::size_t>(box.right - box.left),
+                             paint);
     }
 
     // The whole buffer, whatever the state.
@@ -211,14 +214,14 @@ class ShapePass {
         if (!Reachable({{sprite.x, sprite.y}, {x1, sprite.y}, {sprite.x, y1}, {x1, y1}}))
             return;
         // From the source rectangle's own coordinates to the window.
-        const Raster::Affine toWindow =
-            Raster::Affine::Scaling(static_cast<double>(sprite.w) / sprite.sw,
-                                    static_cast<double>(sprite.h) / sprite.sh)
-                .Then(Raster::Affine::Translation(sprite.x, sprite.y))
-                .Then(transform_);
+        const Raster::Affine toWindow = Raster::Affine::Scaling(static_cast<double>(sprite.w) / sprite.sw,
+                                                                static_cast<double>(sprite.h) / sprite.sh)
+                                            .Then(Raster::Affine::Translation(sprite.x, sprite.y))
+                                            .Then(transform_);
         Raster::Surface target = surface_;
         target.clip = painter_.Clip();
-        Raster::DrawTransformedSprite(target, image, Raster::SourceRect{sprite.sx, sprite.sy, sprite.sw, sprite.sh},
+        Raster::DrawTransformedSprite(target, image,
+                                      Raster::SourceRect{sprite.sx, sprite.sy, sprite.sw, sprite.sh},
                                       toWindow, sprite.tint, mode_, scratch_);
     }
 
@@ -227,7 +230,8 @@ class ShapePass {
         const float* v = command.values;
         // Not turned, scaled or moved about an origin: exactly a SPRITE.
         if (v[6] == 0.0f && v[7] == 1.0f && v[8] == 1.0f && v[9] == 0.0f && v[10] == 0.0f) {
-            DrawSprite(image, ::Vantorel::Sprite{v[0], v[1], v[2], v[3], v[4], v[5], v[2], v[3], command.color});
+            DrawSprite(image,
+                       ::Vantorel::Sprite{v[0], v[1], v[2], v[3], v[4], v[5], v[2], v[3], command.color});
             return;
         }
         Raster::DrawOptions options;
@@ -241,8 +245,8 @@ class ShapePass {
         const Raster::Affine toWindow = Raster::Painter::SpriteTransform(transform_, v[4], v[5], options);
         const double w = v[2];
         const double h = v[3];
-        for (const Raster::Point corner : {Raster::Point{0, 0}, Raster::Point{w, 0}, Raster::Point{0, h},
-                                           Raster::Point{w, h}}) {
+        for (const Raster::Point corner :
+             {Raster::Point{0, 0}, Raster::Point{w, 0}, Raster::Point{0, h}, Raster::Point{w, h}}) {
             const Raster::Point p = toWindow.Apply(corner);
             if (!(std::fabs(p.x) <= kMaxMapped && std::fabs(p.y) <= kMaxMapped))
                 return;
@@ -259,7 +263,8 @@ class ShapePass {
         const double length = std::hypot(x2 - x1, y2 - y1);
         const double nx = -(y2 - y1) / length * width / 2.0;
         const double ny = (x2 - x1) / length * width / 2.0;
-        const Raster::Point quad[4] = {{x1 + nx, y1 + ny}, {x2 + nx, y2 + ny}, {x2 - nx, y2 - ny}, {x1 - nx, y1 - ny}};
+        const Raster::Point quad[4] = {
+            {x1 + nx, y1 + ny}, {x2 + nx, y2 + ny}, {x2 - nx, y2 - ny}, {x1 - nx, y1 - ny}};
         painter_.FillPolygon(quad, color);
     }
 

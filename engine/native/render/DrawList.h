@@ -85,7 +85,8 @@ enum class ShapeKind : std::uint8_t {
     Outline,   // values x, y, w, h, width
     Circle,    // values cx, cy, radius, width
     Polygon,   // values[0] the width; the list's points [pointsBegin, + pointCount)
-    SpriteEx,  // image; values sx, sy, sw, sh, x, y, rotation, scaleX, scaleY, originX, originY; color the tint
+    SpriteEx,  // image; values sx, sy, sw, sh, x, y, rotation, scaleX, scaleY, originX, originY; color the
+               // tint
 };
 
 // The blend modes a Blend command names.
@@ -116,9 +117,9 @@ struct DrawList {
     std::vector<TextCommand> texts;
     std::vector<SpriteCommand> sprites;
     std::vector<ShapeCommand> shapes;
-    std::vector<float> points; // the polygons' points, x then y, one after the other
-    std::string text;          // the bytes of every text command, one after the other
-    std::size_t stateCount = 0;  // state commands among the shapes
+    std::vector<float> points;     // the polygons' points, x then y, one after the other
+    std::string text;              // the bytes of every text command, one after the other
+    std::size_t stateCount = 0;    // state commands among the shapes
     std::size_t turnedSprites = 0; // SpriteEx commands among the shapes
 
     bool Empty() const { return rects.empty() && texts.empty() && sprites.empty() && shapes.empty(); }

@@ -45,10 +45,9 @@ constexpr FeatureSet Bit(Feature feature)
 }
 
 // Every feature this engine knows: what it offers each script host.
-inline constexpr FeatureSet kEngineFeatures = Bit(Feature::Quit) | Bit(Feature::Input) | Bit(Feature::Alpha) |
-                                              Bit(Feature::Window) | Bit(Feature::Text) |
-                                              Bit(Feature::Image) | Bit(Feature::Sound) | Bit(Feature::Keys) |
-                                              Bit(Feature::Draw);
+inline constexpr FeatureSet kEngineFeatures =
+    Bit(Feature::Quit) | Bit(Feature::Input) | Bit(Feature::Alpha) | Bit(Feature::Window) |
+    Bit(Feature::Text) | Bit(Feature::Image) | Bit(Feature::Sound) | Bit(Feature::Keys) | Bit(Feature::Draw);
 
 // The environment variable that carries the offer, and its value for a set:
 // "2:" and the feature names joined by commas ("2:quit").

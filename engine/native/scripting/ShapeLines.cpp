@@ -138,7 +138,8 @@ bool ReadPoints(std::string_view text, std::vector<float>& points, std::uint32_t
     std::size_t at = 0;
     for (;;) {
         const std::size_t comma = text.find(',', at);
-        const std::string_view piece = text.substr(at, comma == std::string_view::npos ? text.npos : comma - at);
+        const std::string_view piece =
+            text.substr(at, comma == std::string_view::npos ? text.npos : comma - at);
         float value = 0.0f;
         if (piece.empty() || ++pieces > kMaxPolygonNumbers || !ReadFinite(piece, value)) {
             points.resize(start);

@@ -386,7 +386,7 @@ struct Renderer::State {
     std::vector<std::uint32_t> spriteCopy;    // the same, for surfaces of other formats
     std::unique_ptr<FreeType::TextFont> font; // null: the built-in font
     FontAdvances builtin = BuiltinFont::Advances();
-    bool fontLoaded = false; // looked for once, whatever came of it
+    bool fontLoaded = false;       // looked for once, whatever came of it
     SDL_Surface* locked = nullptr; // the surface LockBuffer handed over
 };
 
