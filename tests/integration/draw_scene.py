@@ -20,7 +20,7 @@ def png(width, height, rows):
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
 
 
-ANSWER = "\n".join(["PROTOCOL|2|alpha,image,draw", "IMAGE|1|pattern.png"])
+ANSWER = "\n".join(["PROTOCOL|2|alpha,text,image,draw", "IMAGE|1|pattern.png"])
 
 LINES = "\n".join([
     "RECT|0|0|10|10|255|0|0",                          # hidden by the opaque CLEAR
@@ -41,6 +41,9 @@ LINES = "\n".join([
     "TRANSFORM|1|0|0|1|0|0",
     "SPRITE|1|0|0|4|4|10.3|120.6|4|4|255|255|255|255",
     "SPRITE_EX|1|0|0|4|4|30.3|120.6|0|1|1|0|0|255|255|255|255",  # the same as a SPRITE
+    "CLIP|150|128|10|22",
+    "TEXT|140|130|16|255|255|255|255|MMMMM",           # only columns 150..159 show it
+    "CLIP|",
     "ANTIALIAS|1",
     "LINE|60|140|90|140|2|255|255|255|255",            # rows 139 and 140 fully, antialiased
 ])
@@ -66,7 +69,11 @@ PROBE = ((165, 110), MAGENTA)
 
 
 def wrong_pixels(shot, pixel):
-    wrong = [f"{xy}: {pixel(shot, *xy)} != {colour}" for xy, colour in EXPECTED if pixel(shot, *xy) != colour]
+    outside = [(x, y) for y in range(128, 150) for x in list(range(136, 150)) + list(range(160, 200))]
+    wrong = [f"text outside its clip at {xy}: {pixel(shot, *xy)}" for xy in outside if pixel(shot, *xy) != DARK][:5]
+    if all(pixel(shot, x, y) == DARK for x in range(150, 160) for y in range(128, 150)):
+        wrong.append("no text inside its clip")
+    wrong += [f"{xy}: {pixel(shot, *xy)} != {colour}" for xy, colour in EXPECTED if pixel(shot, *xy) != colour]
     wrong += [f"{a} {pixel(shot, *a)} != {b} {pixel(shot, *b)}" for a, b in SAME_AS_SPRITE
               if pixel(shot, *a) != pixel(shot, *b)]
     return wrong

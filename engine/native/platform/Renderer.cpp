@@ -3,6 +3,7 @@
 #include "render/DrawOrder.h"
 #include "render/PixelMath.h"
 #include "render/raster/Painter.h"
+#include "text/TextLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,13 +40,15 @@ class ShapePass {
             renderer_.DrawText(text.x, text.y, text.size, text.color, list_.TextOf(text));
             return;
         }
+        if (flat_)
+            return;
         // Under a uniform scale the text is drawn at the mapped corner, scaled.
         const Raster::Affine& t = transform_;
         if (t.AxisAligned() && t.a == t.d && t.a > 0.0) {
             const auto x = static_cast<float>(t.a * text.x + t.e);
             const auto y = static_cast<float>(t.d * text.y + t.f);
             if (Reachable({{x, y}}))
-                renderer_.DrawText(x, y, static_cast<float>(text.size * t.a), text.color, list_.TextOf(text));
+                ClippedText(x, y, static_cast<float>(text.size * t.a), text.color, list_.TextOf(text));
         }
     }
 
@@ -123,6 +126,44 @@ class ShapePass {
   private:
     // The state as at the frame's start: drawn by the backend's own paths.
     bool Plain() const { return identity_ && !clipped_ && mode_ == Raster::BlendMode::Alpha; }
+
+    // The backend's text, with the pixels of its box outside the clip put
+    // back as they were.
+    void ClippedText(float x, float y, float size, Color color, std::string_view text)
+    {
+        if (!(size > 0.0f && size <= kMaxTextSize))
+            return;
+        if (!clipped_) {
+            renderer_.DrawText(x, y, size, color, text);
+            return;
+        }
+        const PixelRect clip = painter_.Clip();
+        PixelRect box = ToPixelRect(x, y, TextWidth(AdvanceSum(renderer_.Font(), text), size), size);
+        box.left = std::max(box.left, 0);
+        box.top = std::max(box.top, 0);
+        box.right = std::min(box.right, surface_.width);
+        box.bottom = std::min(box.bottom, surface_.height);
+        if (box.left >= box.right || box.top >= box.bottom)
+            return;
+        if (clip.left >= box.right || clip.right <= box.left || clip.top >= box.bottom ||
+            clip.bottom <= box.top || clip.left >= clip.right || clip.top >= clip.bottom)
+            return;
+        const auto width = static_cast<std::size_t>(box.right - box.left);
+        saved_.resize(width * static_cast<std::size_t>(box.bottom - box.top));
+        for (std::int32_t row = box.top; row < box.bottom; ++row)
+            std::copy_n(surface_.Row(row) + box.left, width,
+                        saved_.data() + static_cast<std::size_t>(row - box.top) * width);
+        renderer_.DrawText(x, y, size, color, text);
+        for (std::int32_t row = box.top; row < box.bottom; ++row) {
+            std::uint32_t* pixels = surface_.Row(row);
+            const std::uint32_t* before = saved_.data() + static_cast<std::size_t>(row - box.top) * width;
+            const bool inside = row >= clip.top && row < clip.bottom;
+            for (std::int32_t column = box.left; column < box.right; ++column) {
+                if (!inside || column < clip.left || column >= clip.right)
+                    pixels[column] = before[column - box.left];
+            }
+        }
+    }
 
     // False when a point, mapped, lies beyond the range floats hold pixels in.
     bool Reachable(std::initializer_list<Raster::Point> points) const
@@ -294,6 +335,7 @@ class ShapePass {
     bool flat_ = false;
     bool clipped_ = false;
     std::vector<Raster::Point> points_;
+    std::vector<std::uint32_t> saved_; // the pixels under a clipped text's box
     Raster::SpriteScratch scratch_;
 };
 
