@@ -313,7 +313,7 @@ class ShapePass {
     {
         points_.resize(command.pointCount);
         const float* from = list_.points.data() + command.pointsBegin;
-        for (std::uint32_t i = 0; i < command.pointCount; ++i) {
+        for (std::size_t i = 0; i < command.pointCount; ++i) {
             points_[i] = Raster::Point{from[2 * i], from[2 * i + 1]};
             const Raster::Point mapped = transform_.Apply(points_[i]);
             if (!(std::fabs(mapped.x) <= kMaxMapped && std::fabs(mapped.y) <= kMaxMapped))
