@@ -35,7 +35,7 @@
 //       The in-process frame loop in a WIDTH x HEIGHT window drawing N draw
 //       lines a frame, read by HandleLine from the lines a host sends (with
 //       draw agreed) and drawn by the Renderer's Draw: KIND turned (32x32
-//       cells of FOLDER/sheet.png with alpha, each turned by its own angle
+//       cells of FOLDER/sheet.png, its alpha, untinted, each turned by its own angle
 //       about its middle: SPRITE_EX), lines (width 2, 8 to 64 pixels long:
 //       LINE) or circles (filled, radius 16: CIRCLE): "fps <value>".
 //   vantorel_frame_bench decode FILE
@@ -412,7 +412,7 @@ int Shapes(const std::string& kind, int count, double seconds, int width, int he
         const int y = static_cast<int>(next() % static_cast<std::uint32_t>(height - 32));
         if (kind == "turned") {
             const int cell = static_cast<int>(next() % 64);
-            std::snprintf(line, sizeof line, "SPRITE_EX|1|%d|%d|32|32|%d|%d|%.4f|1|1|16|16|255|255|255|200",
+            std::snprintf(line, sizeof line, "SPRITE_EX|1|%d|%d|32|32|%d|%d|%.4f|1|1|16|16|255|255|255|255",
                           cell % 8 * 32, cell / 8 * 32, x + 16, y + 16, (i % 360) * 0.0174533 + 0.001);
         } else if (kind == "lines") {
             const int length = 8 + static_cast<int>(next() % 57);
