@@ -1,9 +1,11 @@
 // Hot functions of the frame exchange: RECT and FILL line handling, line framing of a
 // receive buffer, the key list and the FRAME line; and the opaque fills of a
 // frame into memory (the clear and the reference scene's 10,000 rectangles);
-// the sprite scene's 10,000 sheet cells through the portable blitter.
+// the sprite scene's 10,000 sheet cells through the portable blitter; turned
+// sprites, wide lines and circles through the shape painter.
 #include "bench/frames/BenchScene.h"
 #include "input/Keyboard.h"
+#include "render/raster/Painter.h"
 #include "render/raster/SpriteBlit.h"
 #include "render/raster/WideFill.h"
 #include "scripting/LineFramer.h"
@@ -13,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -456,6 +459,115 @@ BENCHMARK(BM_SpriteScene)
     ->Args({kOpaqueFraction, 10000})
     ->Args({kOpaqueScaled, 10000})
     ->Args({kTinted, 10000})
+    ->Unit(benchmark::kMicrosecond);
+
+// The frames the painter's figures are taken at.
+struct FrameSize {
+    int width;
+    int height;
+};
+constexpr FrameSize kFrameSizes[] = {{800, 600}, {1920, 1080}};
+
+std::string FrameLabel(const FrameSize& size)
+{
+    return std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
+// The sprite scene's 10,000 cells (with alpha) through Painter::DrawSprite,
+// each turned by its own angle about its middle, or unturned (which is
+// SpriteBlit's path), in a frame of either size (the scene spread over it).
+void BM_TurnedSprites(benchmark::State& state)
+{
+    const FrameSize size = kFrameSizes[state.range(0)];
+    const bool turned = state.range(1) != 0;
+    const Image sheet = SpriteSheet(true);
+    const auto scene = VantorelBench::MakeSpriteScene(10000);
+    std::vector<std::uint32_t> frame(
+        static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height), 0xFF12141Au);
+    Raster::Painter painter(Raster::MakeSurface(reinterpret_cast<std::uint8_t*>(frame.data()), size.width * 4,
+                                                size.width, size.height, Raster::ChannelOrder::Xrgb));
+    const float spreadX = static_cast<float>(size.width) / 800.0f;
+    const float spreadY = static_cast<float>(size.height) / 600.0f;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < scene.size(); ++i) {
+            const VantorelBench::SceneSprite& s = scene[i];
+            Raster::DrawOptions options;
+            options.source = Raster::SourceRect{static_cast<float>(s.cell % 8 * 32),
+                                                static_cast<float>(s.cell / 8 * 32), 32, 32};
+            options.originX = 16;
+            options.originY = 16;
+            options.rotation = turned ? static_cast<float>(i % 360) * 0.0174533f + 0.001f : 0.0f;
+            painter.DrawSprite(sheet, static_cast<float>(s.x) * spreadX + 16,
+                               static_cast<float>(s.y) * spreadY + 16, options);
+        }
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(FrameLabel(size) + (turned ? ", turned 32x32 cells with alpha" : ", unturned (the blit)"));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 10000);
+}
+BENCHMARK(BM_TurnedSprites)
+    ->ArgNames({"frame", "turned"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMicrosecond);
+
+// Shapes spread over the frame: 10,000 lines of width 2 (8 to 64 pixels long,
+// any direction) or 2,000 filled circles of radius 16, antialiased or not,
+// each its own opaque colour.
+void BM_Shapes(benchmark::State& state)
+{
+    const FrameSize size = kFrameSizes[state.range(0)];
+    const bool circles = state.range(1) != 0;
+    const bool antialias = state.range(2) != 0;
+    const int count = circles ? 2000 : 10000;
+    std::vector<std::uint32_t> frame(
+        static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height), 0xFF12141Au);
+    Raster::Painter painter(Raster::MakeSurface(reinterpret_cast<std::uint8_t*>(frame.data()), size.width * 4,
+                                                size.width, size.height, Raster::ChannelOrder::Xrgb));
+    painter.SetAntialias(antialias);
+    struct Shape {
+        float x, y, dx, dy;
+        Color color;
+    };
+    std::vector<Shape> shapes;
+    std::uint32_t seed = 777;
+    const auto next = [&] {
+        return seed = static_cast<std::uint32_t>(std::uint64_t{seed} * 16807 % 2147483647);
+    };
+    for (int i = 0; i < count; ++i) {
+        const float angle = static_cast<float>(next() % 6283) / 1000.0f;
+        const float length = 8.0f + static_cast<float>(next() % 57);
+        shapes.push_back({static_cast<float>(next() % static_cast<std::uint32_t>(size.width)),
+                          static_cast<float>(next() % static_cast<std::uint32_t>(size.height)),
+                          std::cos(angle) * length, std::sin(angle) * length,
+                          Color{static_cast<std::uint8_t>(next()), static_cast<std::uint8_t>(next()),
+                                static_cast<std::uint8_t>(next()), 255}});
+    }
+    for (auto _ : state) {
+        for (const Shape& shape : shapes) {
+            if (circles)
+                painter.FillCircle(shape.x + 0.25f, shape.y + 0.5f, 16.0f, shape.color);
+            else
+                painter.DrawLine(shape.x, shape.y, shape.x + shape.dx, shape.y + shape.dy, shape.color, 2.0f);
+        }
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(FrameLabel(size) + (circles ? ", 2,000 circles r=16" : ", 10,000 lines width 2") +
+                   (antialias ? ", antialiased" : ", hard edges"));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * count);
+}
+BENCHMARK(BM_Shapes)
+    ->ArgNames({"frame", "circles", "aa"})
+    ->Args({0, 0, 1})
+    ->Args({1, 0, 1})
+    ->Args({0, 1, 1})
+    ->Args({1, 1, 1})
+    ->Args({0, 0, 0})
+    ->Args({0, 1, 0})
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

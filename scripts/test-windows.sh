@@ -56,7 +56,7 @@ run_step "Win32 backend tests" 180 wine "$build/bin/vantorel_win32_tests.exe" --
 # (where a window opened by another module takes the focus): they run after
 # the others, one at a time.
 modules=(test_wine_run test_wine_startup test_wine_text test_wine_groups test_wine_dist test_wine_sound)
-alone=(test_wine_frames test_wine_window test_wine_level2 test_wine_images test_wine_glyphs test_wine_export)
+alone=(test_wine_frames test_wine_draw test_wine_window test_wine_level2 test_wine_images test_wine_glyphs test_wine_export)
 # A module in neither list would never run: that is a failure, not a skip.
 for file in "$root"/tests/win32/test_wine_*.py; do
   module=$(basename "$file" .py)

@@ -31,6 +31,13 @@
 //       The in-process frame loop drawing the sprite scene of Scene.h with the
 //       Renderer's DrawSprite: FOLDER/background.png whole, then N 32x32 cells
 //       of FOLDER/sheet.png, loaded by the engine's ImageStore: "fps <value>".
+//   vantorel_frame_bench shapes KIND N SECONDS WIDTH HEIGHT [FOLDER]
+//       The in-process frame loop in a WIDTH x HEIGHT window drawing N draw
+//       lines a frame, read by HandleLine from the lines a host sends (with
+//       draw agreed) and drawn by the Renderer's Draw: KIND turned (32x32
+//       cells of FOLDER/sheet.png, its alpha, untinted, each turned by its own angle
+//       about its middle: SPRITE_EX), lines (width 2, 8 to 64 pixels long:
+//       LINE) or circles (filled, radius 16: CIRCLE): "fps <value>".
 //   vantorel_frame_bench decode FILE
 //       Loads the image file once through the ImageStore (read, header,
 //       decode, premultiply): "decode_ms <value> peak_growth_kib <value>", the
@@ -57,6 +64,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -393,6 +401,71 @@ int Sprites(int count, double seconds, const char* folder)
     return 0;
 }
 
+int Shapes(const std::string& kind, int count, double seconds, int width, int height, const char* folder)
+{
+    Vantorel::ProtocolState state;
+    state.agreed = Vantorel::kEngineFeatures;
+    if (kind == "turned") {
+        if (const auto error = state.images.Load(1, "sheet.png", folder)) {
+            std::fprintf(stderr, "%s\n", error->c_str());
+            return 1;
+        }
+    }
+    Vantorel::Window window;
+    Vantorel::Renderer renderer;
+    if (!window.Create(width, height, "vantorel-shape-bench") || !renderer.Initialize(window))
+        return 1;
+    // The frame's lines, made once: the places move with the frame through a
+    // TRANSFORM of whole pixels, as a scrolling camera would.
+    std::vector<std::string> lines;
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] { return seed = static_cast<std::uint32_t>(seed * 48271ull % 2147483647ull); };
+    char line[160];
+    for (int i = 0; i < count; ++i) {
+        const int x = static_cast<int>(next() % static_cast<std::uint32_t>(width - 32));
+        const int y = static_cast<int>(next() % static_cast<std::uint32_t>(height - 32));
+        if (kind == "turned") {
+            const int cell = static_cast<int>(next() % 64);
+            std::snprintf(line, sizeof line, "SPRITE_EX|1|%d|%d|32|32|%d|%d|%.4f|1|1|16|16|255|255|255|255",
+                          cell % 8 * 32, cell / 8 * 32, x + 16, y + 16, (i % 360) * 0.0174533 + 0.001);
+        } else if (kind == "lines") {
+            const int length = 8 + static_cast<int>(next() % 57);
+            const double angle = (i % 360) * 0.0174533;
+            std::snprintf(line, sizeof line, "LINE|%d|%d|%.2f|%.2f|2|%u|%u|%u|255", x, y,
+                          x + length * std::cos(angle), y + length * std::sin(angle), next() % 256,
+                          next() % 256, next() % 256);
+        } else if (kind == "circles") {
+            std::snprintf(line, sizeof line, "CIRCLE|%d|%d|16|0|%u|%u|%u|255", x + 16, y + 16, next() % 256,
+                          next() % 256, next() % 256);
+        } else {
+            std::fprintf(stderr, "unknown shape kind %s\n", kind.c_str());
+            return 2;
+        }
+        lines.emplace_back(line);
+    }
+    for (int i = 0; i < 10 && window.PumpMessages(); ++i) {
+        renderer.Clear(Vantorel::Color{18, 20, 26});
+        renderer.Present();
+    }
+    long frames = 0;
+    const Clock::time_point start = Clock::now();
+    while (window.PumpMessages() && SecondsSince(start) < seconds) {
+        state.drawList.Clear();
+        const int shift = VantorelBench::SceneShift(frames);
+        Vantorel::HandleLine(state,
+                             "TRANSFORM|1|0|0|1|" + std::to_string(shift) + "|" + std::to_string(shift));
+        for (const std::string& text : lines)
+            Vantorel::HandleLine(state, text);
+        renderer.Clear(Vantorel::Color{18, 20, 26});
+        renderer.Draw(state.drawList);
+        renderer.Present();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ++frames;
+    }
+    std::printf("fps %.1f\n", static_cast<double>(frames) / SecondsSince(start));
+    return 0;
+}
+
 // A line "<name>: <kib> kB" of /proc/self/status.
 long StatusKib(const char* name)
 {
@@ -458,6 +531,10 @@ int main(int argc, char** argv)
         return Fill(static_cast<int>(number(2, 10000)), static_cast<int>(number(3, 50)));
     if (mode == "sprites" && argc > 4)
         return Sprites(static_cast<int>(number(2, 1000)), number(3, 5), argv[4]);
+    if (mode == "shapes" && argc > 6)
+        return Shapes(argv[2], static_cast<int>(number(3, 10000)), number(4, 5),
+                      static_cast<int>(number(5, 800)), static_cast<int>(number(6, 600)),
+                      argc > 7 ? argv[7] : ".");
     if (mode == "decode" && argc > 2)
         return Decode(argv[2]);
     if (mode == "roundtrip")
@@ -465,6 +542,6 @@ int main(int argc, char** argv)
     std::fprintf(
         stderr,
         "usage: vantorel_frame_bench "
-        "inprocess|inprocess-lines|limit|fill-alpha|text|sprites|decode|present|fill|roundtrip ...\n");
+        "inprocess|inprocess-lines|limit|fill-alpha|text|sprites|shapes|decode|present|fill|roundtrip ...\n");
     return 2;
 }

@@ -135,7 +135,7 @@ class Quitting(EngineTest):
         workspace = Workspace(self, main_class="Quitter")
         run = Run(self, workspace, peer_env={"PEER_FRAMES": "4"})
         self.assertEqual(run.wait_exit(), 0, run.output())
-        self.assertEqual(run.peer_values("ENV"), ["VANTOREL_PROTOCOL|2:quit,input,alpha,window,text,image,sound,keys"], run.peer_log_text())
+        self.assertEqual(run.peer_values("ENV"), ["VANTOREL_PROTOCOL|2:quit,input,alpha,window,text,image,sound,keys,draw"], run.peer_log_text())
         received = run.received()
         self.assertEqual(len(run.frames()), 4, received)
         self.assertEqual(received[-1], "SHUTDOWN", received)

@@ -4,7 +4,8 @@ Update, or log from a stuck hook: what the engine does and prints."""
 import time
 import unittest
 
-from harness import EngineTest, Run
+import draw_scene
+from harness import EngineTest, Run, pixel, wait_for_shot
 from test_orphans import REPO, TEST_GAMES, RealGame
 
 ASSEMBLY = "Vantorel.TestGames.dll"
@@ -46,6 +47,38 @@ class RealHost(EngineTest):
         self.assertLess(lines.index("[Info] released"), lines.index(answered[0]))
         self.assertEqual(run.close_and_wait(), 0, run.output())
         self.assertEqual(run.stderr(), "")
+
+    def test_shapes_from_a_real_game(self):
+        game = RealGame(self, TEST_GAMES, ASSEMBLY, "Vantorel.TestGames.ShapesGame")
+        (game.game / "pattern.png").write_bytes(draw_scene.png(4, 4, draw_scene.PATTERN))
+        run = Run(self, game, env={"DOTNET_ROOT": None}, cwd=REPO)
+        window = run.find_window()
+        shot = wait_for_shot(window, lambda s: pixel(s, 157, 117) == (255, 0, 255), 20, 0.1)
+        self.assertIsNotNone(shot, run.output())
+        dark, pattern = (0, 0, 40), draw_scene.PATTERN
+        expected = [
+            ((5, 5), dark), ((10, 20), (255, 0, 0)), ((59, 20), (255, 0, 0)), ((60, 20), dark), ((30, 21), dark),
+            ((60, 60), (0, 255, 0)), ((60, 49), (0, 255, 0)), ((60, 47), dark), ((71, 60), (0, 255, 0)),
+            ((72, 60), dark), ((112, 7), (255, 255, 0)), ((148, 43), dark),
+            ((10, 80), (255, 255, 255)), ((29, 99), (255, 255, 255)), ((30, 85), dark), ((15, 79), dark),
+            ((50, 90), (100, 0, 40)),
+            ((118, 78), pattern[3][0][:3]), ((142, 102), pattern[0][3][:3]), ((142, 78), pattern[0][0][:3]),
+            ((113, 90), dark), ((147, 90), dark),
+        ]
+        wrong = [f"{xy}: {pixel(shot, *xy)} != {c}" for xy, c in expected if pixel(shot, *xy) != c]
+        self.assertEqual(wrong, [], run.output())
+        self.assertEqual(run.close_and_wait(), 0, run.output())
+
+    def test_the_draw_game_runs_through_its_camera(self):
+        game = RealGame(self, TEST_GAMES, ASSEMBLY, "Vantorel.TestGames.DrawGame")
+        (game.game / "sheet.png").write_bytes(draw_scene.png(4, 4, draw_scene.PATTERN))
+        run = Run(self, game, env={"DOTNET_ROOT": None}, cwd=REPO)
+        window = run.find_window()
+        # The rectangle after the camera, in window pixels.
+        shot = wait_for_shot(window, lambda s: pixel(s, 0, 0) == (255, 0, 0), 20, 0.1)
+        self.assertIsNotNone(shot, run.output())
+        self.assertNotIn("not supported", run.stdout())
+        self.assertEqual(run.close_and_wait(), 0, run.output())
 
 
 if __name__ == "__main__":

@@ -502,7 +502,7 @@ TEST(ParseRectLine, LinesCutAnywhereReadAsTheGeneralReaderReadsThem)
 
 TEST(Negotiation, OfferNamesTheLevelAndTheFeatures)
 {
-    EXPECT_EQ(FormatProtocolOffer(kEngineFeatures), "2:quit,input,alpha,window,text,image,sound,keys");
+    EXPECT_EQ(FormatProtocolOffer(kEngineFeatures), "2:quit,input,alpha,window,text,image,sound,keys,draw");
     EXPECT_EQ(FormatProtocolOffer(Bit(Feature::Alpha) | Bit(Feature::Quit)), "2:quit,alpha");
     EXPECT_EQ(FormatProtocolOffer(0), "2:");
 }

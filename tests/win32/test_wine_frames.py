@@ -81,7 +81,7 @@ class SlowGamesUnderWine(WineTest):
     def test_a_game_that_quits_ends_the_run(self):
         run = Run(self, Workspace(self, main_class="Quitter"), peer_env={"PEER_FRAMES": "4"})
         self.assertEqual(run.wait_exit(), 0, run.output())
-        self.assertEqual(run.peer_values("ENV"), ["VANTOREL_PROTOCOL|2:quit,input,alpha,window,text,image,sound,keys"])
+        self.assertEqual(run.peer_values("ENV"), ["VANTOREL_PROTOCOL|2:quit,input,alpha,window,text,image,sound,keys,draw"])
         self.assertEqual(len(run.frames()), 4, run.received())
         self.assertEqual(run.received()[-1], "SHUTDOWN")
         self.assertEqual(run.stderr_lines(), [])

@@ -123,6 +123,8 @@ internal sealed class HostSession
     /// <summary>Runs one frame: LOG and RECT lines, then END_FRAME, in one write (unless it runs long).</summary>
     internal void RunFrame(ReadOnlySpan<byte> line)
     {
+        // The engine has reset the drawing state for this answer; so does the game's stack.
+        writer.Draw.StartFrame();
         if (started && reload is not null)
         {
             SwapIfReady();
@@ -194,6 +196,7 @@ internal sealed class HostSession
 
     private void RunStart()
     {
+        writer.Draw.StartFrame();
         if (started)
         {
             writer.WriteError("START arrived twice; the game was already started.");

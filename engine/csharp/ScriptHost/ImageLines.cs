@@ -92,21 +92,8 @@ internal sealed class ImageLines
             return;
         }
 
-        if (image is null)
+        if (!IsDrawable(image))
         {
-            writer.WarnOnce(ref noImageWarned, NoImage);
-            return;
-        }
-
-        if (image.IsDisposed)
-        {
-            writer.WarnOnce(ref disposedWarned, ImageDisposed);
-            return;
-        }
-
-        if (image.Width == 0)
-        {
-            // Its file could not be read; the engine (or Image.Load) said so once already.
             return;
         }
 
@@ -143,6 +130,30 @@ internal sealed class ImageLines
         WriteSprite(image.Id, sourceX, sourceY, sourceWidth, sourceHeight, x, y, width, height, tint);
     }
 
+    /// <summary>
+    /// Whether a sprite of <paramref name="image"/> can be drawn at all: images agreed, an image given,
+    /// not disposed, its file readable. Each mistake is warned about once. Any thread.
+    /// </summary>
+    public bool CanDraw(Image? image)
+    {
+        if (!Agreed)
+        {
+            writer.WarnOnce(ref unsupportedWarned, ImageNotSupported);
+            return false;
+        }
+
+        return IsDrawable(image);
+    }
+
+    /// <summary>Writes the queued IMAGE and IMAGE_FREE lines if there are any: a load goes before the first sprite of it. Main thread, after READY.</summary>
+    public void WriteWaitingIfAny()
+    {
+        if (!waiting.IsEmpty)
+        {
+            WriteWaiting();
+        }
+    }
+
     /// <summary>Writes the queued IMAGE and IMAGE_FREE lines. Main thread, after READY.</summary>
     public void WriteWaiting()
     {
@@ -152,6 +163,24 @@ internal sealed class ImageLines
         }
     }
 
+    private bool IsDrawable([System.Diagnostics.CodeAnalysis.NotNullWhen(true)] Image? image)
+    {
+        if (image is null)
+        {
+            writer.WarnOnce(ref noImageWarned, NoImage);
+            return false;
+        }
+
+        if (image.IsDisposed)
+        {
+            writer.WarnOnce(ref disposedWarned, ImageDisposed);
+            return false;
+        }
+
+        // An unreadable file (width 0) was said once already, by the engine or Image.Load.
+        return image.Width != 0;
+    }
+
     // In a method of its own: a lambda in Draw would make the compiler allocate its closure on every call.
     private void Queue(Image image, float sourceX, float sourceY, float sourceWidth, float sourceHeight, float x, float y, float width, float height, Color tint) =>
         writer.Enqueue(main => main.DrawImage(image, sourceX, sourceY, sourceWidth, sourceHeight, x, y, width, height, tint));
@@ -159,6 +188,11 @@ internal sealed class ImageLines
     /// <summary>One SPRITE line. Main thread, after READY.</summary>
     private void WriteSprite(int id, float sourceX, float sourceY, float sourceWidth, float sourceHeight, float x, float y, float width, float height, Color tint)
     {
+        if (writer.Draw.Pending)
+        {
+            writer.Draw.WriteState();
+        }
+
         ref byte line = ref MemoryMarshal.GetReference(output.Reserve(MaxSpriteLineLength));
         "SPRITE|"u8.CopyTo(MemoryMarshal.CreateSpan(ref line, 7));
         int at = 7;

@@ -43,8 +43,14 @@ internal sealed class ProtocolLevel
     /// </summary>
     public const string Keys = "keys";
 
+    /// <summary>
+    /// The host may send the drawing lines: the state lines (TRANSFORM, CLIP, BLEND, ANTIALIAS) that
+    /// every later draw line of the frame goes through, CLEAR, SPRITE_EX and the shapes (LINE, OUTLINE, CIRCLE, POLYGON).
+    /// </summary>
+    public const string Draw = "draw";
+
     /// <summary>Every feature this host knows, in the order it names them in its answer.</summary>
-    private static readonly string[] Known = [Quit, Input, Alpha, Window, Text, Image, Sound, Keys];
+    private static readonly string[] Known = [Quit, Input, Alpha, Window, Text, Image, Sound, Keys, Draw];
 
     private readonly string[] agreed;
 

@@ -26,6 +26,10 @@ internal static class ProtocolNumbers
     // Decimal text of every byte value, four bytes each: up to three digits, then the digit count.
     private static readonly byte[] ByteText = BuildByteText();
 
+    // ".125" to ".875", four bytes for each eighth; and how many of them count.
+    private static readonly byte[] EighthText = "\0\0\0\0.125.25\0.375.5\0\0.625.75\0.875"u8.ToArray();
+    private static readonly byte[] EighthLength = [0, 4, 3, 4, 2, 4, 3, 4];
+
     // "00" to "99".
     private static readonly byte[] DigitPairs = BuildDigitPairs();
 
@@ -46,6 +50,17 @@ internal static class ProtocolNumbers
         if (whole == value && (uint)whole < 100_000 && (whole != 0 || !float.IsNegative(value)))
         {
             return WriteSmall((uint)whole, ref destination);
+        }
+
+        // Half, quarter and eighth pixels (a centred sprite, a line at y + 0.5) are common too. Below
+        // 65536 such a value's exact decimals are also its shortest text that reads back (the floats
+        // there lie closer together than the 0.005 to any shorter decimal), so the text is the
+        // general formatter's. Multiplying by 8 is exact; 0 and -0 were handled above or go below.
+        float eighths = value * 8;
+        int count = (int)eighths;
+        if (count == eighths && count != 0 && (uint)(count + MaxEighths) <= 2 * MaxEighths)
+        {
+            return WriteEighths(count, ref destination);
         }
 
         value.TryFormat(MemoryMarshal.CreateSpan(ref destination, MaxFloatLength), out int written, default, CultureInfo.InvariantCulture);
@@ -109,6 +124,32 @@ internal static class ProtocolNumbers
 
         Unsafe.Add(ref line, at++) = (byte)'\n';
         return at;
+    }
+
+    /// <summary>Eighths of magnitude below 65536: 8 × 65536 − 1.</summary>
+    private const int MaxEighths = 524_287;
+
+    /// <summary>A sign, the whole part and up to three decimals of <paramref name="count"/> eighths (not 0).</summary>
+    private static int WriteEighths(int count, ref byte destination)
+    {
+        int at = 0;
+        if (count < 0)
+        {
+            destination = (byte)'-';
+            at = 1;
+            count = -count;
+        }
+
+        at += WriteSmall((uint)count >> 3, ref Unsafe.Add(ref destination, at));
+        int fraction = count & 7;
+        if (fraction == 0)
+        {
+            return at;
+        }
+
+        // ".125", ".25", ... ".875": four bytes each, the unused ones past the length.
+        Unsafe.WriteUnaligned(ref Unsafe.Add(ref destination, at), Unsafe.ReadUnaligned<uint>(ref Unsafe.Add(ref MemoryMarshal.GetArrayDataReference(EighthText), fraction * 4)));
+        return at + EighthLength[fraction];
     }
 
     /// <summary>Decimal digits of a value below 100000.</summary>

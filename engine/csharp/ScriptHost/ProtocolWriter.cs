@@ -12,7 +12,7 @@ namespace Vantorel.ScriptHost;
 /// Everything the script host says to the engine goes through here: lines are formatted straight
 /// into the <see cref="OutputBuffer"/>, which sends them in a single write at each flush (once per frame).
 /// Game output (rectangles, text, images, log lines) arrives through <see cref="IGameOutput"/>; the
-/// writers of each feature's lines (<see cref="Text"/>, <see cref="Images"/>, <see cref="Sounds"/>)
+/// writers of each feature's lines (<see cref="Text"/>, <see cref="Images"/>, <see cref="Sounds"/>, <see cref="Draw"/>)
 /// sit beside this one.
 /// </summary>
 /// <remarks>
@@ -70,6 +70,7 @@ internal sealed class ProtocolWriter : IGameOutput
         Sounds = new SoundLines(this);
         Text = new TextLines(this, this.output);
         Images = new ImageLines(this, this.output);
+        Draw = new DrawLines(this, this.output);
     }
 
     /// <summary>The game's sounds: their lines go out through this writer, in order with the drawing.</summary>
@@ -80,6 +81,12 @@ internal sealed class ProtocolWriter : IGameOutput
 
     /// <summary>The game's images: their IMAGE, IMAGE_FREE and SPRITE lines go into this writer's buffer, in order with the drawing.</summary>
     public ImageLines Images { get; }
+
+    /// <summary>The game's transform stack, clip, blend mode and shapes: their lines go into this writer's buffer, in order with the drawing.</summary>
+    public DrawLines Draw { get; }
+
+    /// <summary>Graphics' transforms, clip, blend mode and shapes, through <see cref="Draw"/>.</summary>
+    public IDrawOutput Drawing => Draw;
 
     /// <summary>What the engine and the host agreed beyond the base lines; set before the game is created.</summary>
     public ProtocolLevel Level
@@ -92,6 +99,7 @@ internal sealed class ProtocolWriter : IGameOutput
             windowAgreed = value.Supports(ProtocolLevel.Window);
             Text.Agreed = value.Supports(ProtocolLevel.Text);
             Images.Agreed = value.Supports(ProtocolLevel.Image);
+            Draw.Agreed = value.Supports(ProtocolLevel.Draw);
         }
     }
 
@@ -258,6 +266,12 @@ internal sealed class ProtocolWriter : IGameOutput
     [MethodImpl(MethodImplOptions.AggressiveInlining)]
     private void WriteBox(ReadOnlySpan<byte> tag, int maxLength, float x, float y, float width, float height, Color color, bool withAlpha)
     {
+        // The transform, clip and blend mode it is drawn with go first, when they changed.
+        if (Draw.Pending)
+        {
+            Draw.WriteState();
+        }
+
         // Reserve guarantees room for the longest line, so the fields are written without range checks.
         ref byte line = ref MemoryMarshal.GetReference(output.Reserve(maxLength));
         Unsafe.WriteUnaligned(ref line, Unsafe.ReadUnaligned<uint>(ref MemoryMarshal.GetReference(tag)));

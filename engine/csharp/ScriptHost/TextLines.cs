@@ -103,6 +103,11 @@ internal sealed class TextLines
     private void WriteLine(ReadOnlySpan<char> line, float x, float y, float size, Color color)
     {
         line = line[..FontAdvances.CutLength(line)];
+        if (writer.Draw.Pending)
+        {
+            writer.Draw.WriteState();
+        }
+
         // Cut, the text takes at most 4096 bytes, and never more than three a UTF-16 unit.
         int most = MaxTextHeaderLength + Math.Min(line.Length * 3, FontAdvances.MaxLineBytes) + 1;
         ref byte start = ref MemoryMarshal.GetReference(output.Reserve(most));

@@ -39,6 +39,7 @@ internal static class Program
         InProcessFrames(rectBench, rectBenchDll, offer: "2:quit,input,alpha,window", "host.in_process_frame_us.10000_rects.all_features");
         TranslucentFills();
         Sprites();
+        DrawFrames();
         TextFrames();
         return 0;
     }
@@ -230,6 +231,65 @@ internal static class Program
         }
 
         Print("writer.frame_us.10000_sprites.median", Median(frames));
+    }
+
+    /// <summary>
+    /// The writer alone, as <see cref="Sprites"/>: 10,000 turned and scaled sprites (SPRITE_EX) a frame
+    /// from one sheet, and 10,000 lines (LINE) a frame, each under one camera-like TRANSFORM; with
+    /// the bytes the timed frames allocate on this thread.
+    /// </summary>
+    private static void DrawFrames()
+    {
+        var writer = new ProtocolWriter(Stream.Null, initialCapacity: 1 << 20) { Level = ProtocolLevel.Parse("2:image,draw") };
+        var sheet = new Image(1, "sheet.png", 256, 256);
+        writer.WriteReady();
+        writer.Flush();
+        foreach (bool sprites in new[] { true, false })
+        {
+            var frames = new List<double>(3000);
+            long allocated = 0;
+            for (int frame = -300; frame < 3000; frame++)
+            {
+                long before = GC.GetAllocatedBytesForCurrentThread();
+                long start = Stopwatch.GetTimestamp();
+                writer.Draw.StartFrame();
+                writer.Draw.Push();
+                writer.Draw.Translate(-frame * 0.5f, 12);
+                writer.Draw.Scale(1.5f, 1.5f);
+                for (int i = 0; i < 10000; i++)
+                {
+                    if (sprites)
+                    {
+                        var options = new DrawOptions
+                        {
+                            Source = new RectI(i % 8 * 32, i / 8 % 8 * 32, 32, 32),
+                            Rotation = i * 0.01f,
+                            ScaleX = (i & 1) == 0 ? 1 : -1,
+                            OriginX = 16,
+                            OriginY = 16,
+                        };
+                        writer.Draw.DrawImage(sheet, i % 720, i % 560 + 0.5f, in options);
+                    }
+                    else
+                    {
+                        writer.Draw.DrawLine(i % 720, i % 560, i % 720 + 40.5f, i % 560 + 12, new Color((byte)i, 200, 255, 255), 1.5f);
+                    }
+                }
+
+                writer.Draw.Pop();
+                writer.WriteToken("END_FRAME"u8);
+                writer.Flush();
+                if (frame >= 0)
+                {
+                    frames.Add(Stopwatch.GetElapsedTime(start).TotalMicroseconds);
+                    allocated += GC.GetAllocatedBytesForCurrentThread() - before;
+                }
+            }
+
+            string name = sprites ? "10000_sprite_ex" : "10000_lines";
+            Print($"writer.frame_us.{name}.median", Median(frames));
+            Print($"writer.frame.{name}.allocated_bytes_per_frame", allocated / 3000.0);
+        }
     }
 
     /// <summary>

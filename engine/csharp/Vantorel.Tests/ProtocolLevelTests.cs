@@ -59,6 +59,10 @@ public sealed class ProtocolLevelTests
     [InlineData("2:text,window,alpha,input,quit", "quit,input,alpha,window,text")]
     [InlineData("2:keys", "keys")]
     [InlineData("2:keys,sound,input,quit", "quit,input,sound,keys")]
+    [InlineData("2:draw", "draw")]
+    [InlineData("2:draw,image,quit,keys", "quit,image,keys,draw")]
+    [InlineData("2:quit,input,alpha,window,text,image,sound,keys,draw", "quit,input,alpha,window,text,image,sound,keys,draw")]
+    [InlineData("2:Draw,drawing", "")]
     [InlineData("2:fonts,input,vsync", "input")]
     [InlineData("2:Input,ALPHA,window ", "window")]
     [InlineData("1:quit,input,alpha,window", null)]
@@ -68,7 +72,7 @@ public sealed class ProtocolLevelTests
         Assert.Equal(agreed is null ? null : "PROTOCOL|2|" + agreed, level.AnswerLine);
         string[] expected = agreed is null or "" ? new string[0] : agreed.Split(',');
         Assert.Equal(expected, level.Agreed.ToArray());
-        foreach (string feature in new[] { ProtocolLevel.Quit, ProtocolLevel.Input, ProtocolLevel.Alpha, ProtocolLevel.Window, ProtocolLevel.Text, ProtocolLevel.Keys })
+        foreach (string feature in new[] { ProtocolLevel.Quit, ProtocolLevel.Input, ProtocolLevel.Alpha, ProtocolLevel.Window, ProtocolLevel.Text, ProtocolLevel.Image, ProtocolLevel.Sound, ProtocolLevel.Keys, ProtocolLevel.Draw })
         {
             Assert.Equal(expected.Contains(feature), level.Supports(feature));
         }
@@ -77,7 +81,7 @@ public sealed class ProtocolLevelTests
     [Fact]
     public void TheBaseLevelSupportsNothing()
     {
-        foreach (string feature in new[] { ProtocolLevel.Quit, ProtocolLevel.Input, ProtocolLevel.Alpha, ProtocolLevel.Window, ProtocolLevel.Text, ProtocolLevel.Keys })
+        foreach (string feature in new[] { ProtocolLevel.Quit, ProtocolLevel.Input, ProtocolLevel.Alpha, ProtocolLevel.Window, ProtocolLevel.Text, ProtocolLevel.Image, ProtocolLevel.Sound, ProtocolLevel.Keys, ProtocolLevel.Draw })
         {
             Assert.False(ProtocolLevel.Base.Supports(feature));
         }

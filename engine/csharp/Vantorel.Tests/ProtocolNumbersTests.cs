@@ -61,6 +61,14 @@ public sealed class ProtocolNumbersTests
             Assert.Equal(((float)value).ToString(CultureInfo.InvariantCulture), Encoding.ASCII.GetString(text[..length]));
         }
 
+        // Every eighth of a pixel (and beyond, where the short path ends) reads as the general formatter writes it.
+        for (int eighths = -600_000; eighths <= 600_000; eighths++)
+        {
+            float value = eighths / 8f;
+            int length = ProtocolNumbers.WriteFloat(value, text);
+            Assert.Equal(value.ToString(CultureInfo.InvariantCulture), Encoding.ASCII.GetString(text[..length]));
+        }
+
         for (int value = 0; value <= byte.MaxValue; value++)
         {
             int length = ProtocolNumbers.WriteByte((byte)value, ref text[0]);

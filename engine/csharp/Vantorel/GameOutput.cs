@@ -1,4 +1,5 @@
 using System;
+using System.Numerics;
 
 namespace Vantorel;
 
@@ -43,6 +44,133 @@ internal interface IGameOutput
 
     /// <summary>Draws the source rectangle of <paramref name="image"/> (null, disposed or unreadable draws nothing) into the destination, tinted.</summary>
     void DrawImage(Image? image, float sourceX, float sourceY, float sourceWidth, float sourceHeight, float x, float y, float width, float height, Color tint)
+    {
+    }
+
+    /// <summary>The transform stack, the clip, the blend mode and the shapes; by default an output that keeps no state and draws nothing.</summary>
+    IDrawOutput Drawing => NoDrawing.Instance;
+}
+
+/// <summary>
+/// The drawing state of the frame and the calls that need it: what <see cref="Graphics"/> forwards
+/// beyond rectangles, text and plain images. Checks and warnings are the output's.
+/// </summary>
+internal interface IDrawOutput
+{
+    /// <summary>The current transform: the product of the stack. Setting one that is not finite or cannot be undone is refused.</summary>
+    Matrix3x2 Transform { get; set; }
+
+    BlendMode BlendMode { get; set; }
+
+    bool Antialias { get; set; }
+
+    void Push();
+
+    void Pop();
+
+    void Translate(float dx, float dy);
+
+    void Rotate(float radians);
+
+    void Scale(float sx, float sy);
+
+    void ResetTransform();
+
+    void SetClip(float x, float y, float width, float height);
+
+    void ClearClip();
+
+    void Clear(Color color);
+
+    void DrawLine(float x1, float y1, float x2, float y2, Color color, float width);
+
+    void DrawRect(float x, float y, float width, float height, Color color, float lineWidth);
+
+    /// <summary>A disc for <paramref name="filled"/>, else a ring <paramref name="lineWidth"/> wide inside the radius.</summary>
+    void DrawCircle(float centerX, float centerY, float radius, Color color, float lineWidth, bool filled);
+
+    /// <summary>The polygon filled for <paramref name="filled"/>, else its closed outline.</summary>
+    void DrawPolygon(ReadOnlySpan<Vector2> points, Color color, float lineWidth, bool filled);
+
+    void DrawImage(Image? image, float x, float y, in DrawOptions options);
+}
+
+/// <summary>Drawing that goes nowhere: no state kept, nothing drawn (the game runs outside the script host).</summary>
+internal sealed class NoDrawing : IDrawOutput
+{
+    public static readonly NoDrawing Instance = new();
+
+    public Matrix3x2 Transform
+    {
+        get => Matrix3x2.Identity;
+        set { }
+    }
+
+    public BlendMode BlendMode
+    {
+        get => BlendMode.Alpha;
+        set { }
+    }
+
+    public bool Antialias
+    {
+        get => true;
+        set { }
+    }
+
+    public void Push()
+    {
+    }
+
+    public void Pop()
+    {
+    }
+
+    public void Translate(float dx, float dy)
+    {
+    }
+
+    public void Rotate(float radians)
+    {
+    }
+
+    public void Scale(float sx, float sy)
+    {
+    }
+
+    public void ResetTransform()
+    {
+    }
+
+    public void SetClip(float x, float y, float width, float height)
+    {
+    }
+
+    public void ClearClip()
+    {
+    }
+
+    public void Clear(Color color)
+    {
+    }
+
+    public void DrawLine(float x1, float y1, float x2, float y2, Color color, float width)
+    {
+    }
+
+    public void DrawRect(float x, float y, float width, float height, Color color, float lineWidth)
+    {
+    }
+
+    public void DrawCircle(float centerX, float centerY, float radius, Color color, float lineWidth, bool filled)
+    {
+    }
+
+    public void DrawPolygon(ReadOnlySpan<Vector2> points, Color color, float lineWidth, bool filled)
+    {
+    }
+
+    public void DrawImage(Image? image, float x, float y, in DrawOptions options)
     {
     }
 }

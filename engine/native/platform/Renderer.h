@@ -5,6 +5,7 @@
 #include "text/TextLayout.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,23 @@ class Renderer {
     bool EnableVsync();
 
   private:
+    // The backend's 32-bit buffer the portable shape drawing works in, its
+    // rows `pitch` bytes apart; `bgr` when red is the low byte.
+    struct PixelBuffer {
+        std::uint8_t* pixels = nullptr;
+        std::ptrdiff_t pitch = 0;
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        bool bgr = false;
+    };
+    // False when there is none this frame (or its pixels are not whole
+    // bytes); then the list's shapes are not drawn. Each true is followed by
+    // one UnlockBuffer.
+    bool LockBuffer(PixelBuffer& buffer);
+    void UnlockBuffer();
+    // Draw for a list with state lines, shapes or clears.
+    void DrawWithShapes(const DrawList& list, const PixelBuffer& buffer);
+
     Window* window = nullptr;
     // What the backend keeps for drawing (a back buffer, fonts), private to it.
     struct State;

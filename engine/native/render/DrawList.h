@@ -72,23 +72,78 @@ struct SpriteCommand {
     std::size_t othersBefore = 0;
 };
 
+// How later draw lines are drawn (the state lines), and the shapes, turned
+// sprites and clears, in one stream of commands.
+enum class ShapeKind : std::uint8_t {
+    Transform, // values a, b, c, d, e, f: x' = a x + c y + e, y' = b x + d y + f
+    Clip,      // values x, y, w, h in window pixels
+    NoClip,
+    Blend,     // `mode`: a BlendModeKind
+    Antialias, // `mode`: 0 or 1
+    Clear,     // color
+    Line,      // values x1, y1, x2, y2, width
+    Outline,   // values x, y, w, h, width
+    Circle,    // values cx, cy, radius, width
+    Polygon,   // values[0] the width; the list's points [pointsBegin, + pointCount)
+    SpriteEx,  // image; values sx, sy, sw, sh, x, y, rotation, scaleX, scaleY, originX, originY; color the
+               // tint
+};
+
+// The blend modes a Blend command names.
+enum class BlendModeKind : std::uint8_t { Alpha, Add, Multiply, Replace };
+
+// One command of the shape stream; ordered among texts and sprites as
+// TextCommand, and after its first `rectsBefore` rectangles.
+struct ShapeCommand {
+    ShapeKind kind = ShapeKind::Line;
+    std::uint8_t mode = 0;
+    Color color;
+    float values[11] = {};
+    std::uint32_t pointsBegin = 0; // in floats, x then y
+    std::uint32_t pointCount = 0;
+    ImageRef image;
+    std::size_t rectsBefore = 0;
+    std::size_t othersBefore = 0;
+
+    bool IsState() const { return kind <= ShapeKind::Antialias; }
+};
+
 // A frame's drawing commands of every kind, in the order received: the
-// rectangles in one array (the hot path stays a plain loop), each text and
-// sprite command knowing how many rectangles, and how many of the other
-// kinds, came before it.
+// rectangles in one array (the hot path stays a plain loop), each text,
+// sprite and shape command knowing how many rectangles, and how many of the
+// other kinds, came before it.
 struct DrawList {
     std::vector<RectCommand> rects;
     std::vector<TextCommand> texts;
     std::vector<SpriteCommand> sprites;
-    std::string text; // the bytes of every text command, one after the other
+    std::vector<ShapeCommand> shapes;
+    std::vector<float> points;     // the polygons' points, x then y, one after the other
+    std::string text;              // the bytes of every text command, one after the other
+    std::size_t stateCount = 0;    // state commands among the shapes
+    std::size_t turnedSprites = 0; // SpriteEx commands among the shapes
 
-    bool Empty() const { return rects.empty() && texts.empty() && sprites.empty(); }
+    bool Empty() const { return rects.empty() && texts.empty() && sprites.empty() && shapes.empty(); }
     void Clear()
     {
         rects.clear();
         texts.clear();
         sprites.clear();
+        shapes.clear();
+        points.clear();
         text.clear();
+        stateCount = 0;
+        turnedSprites = 0;
+    }
+    // The command as given; its place in the order is set here.
+    void AddShape(ShapeCommand command)
+    {
+        command.rectsBefore = rects.size();
+        command.othersBefore = Others();
+        if (command.IsState())
+            ++stateCount;
+        if (command.kind == ShapeKind::SpriteEx)
+            ++turnedSprites;
+        shapes.push_back(std::move(command));
     }
     void AddText(float x, float y, float size, Color color, std::string_view line)
     {
@@ -107,7 +162,7 @@ struct DrawList {
     {
         return std::string_view(text).substr(command.begin, command.length);
     }
-    std::size_t Others() const { return texts.size() + sprites.size(); }
+    std::size_t Others() const { return texts.size() + sprites.size() + shapes.size(); }
 };
 
 } // namespace Vantorel

@@ -9,8 +9,9 @@
 
 namespace Vantorel {
 
-// Calls draw.Rects(first, count) for each run of rectangles, draw.Text(command)
-// and draw.Sprite(command) for the others, in the order received. The
+// Calls draw.Rects(first, count) for each run of rectangles, draw.Text(command),
+// draw.Sprite(command) and draw.Shape(command) (where it has one) for the
+// others, in the order received. The
 // rectangles go in as few runs as the order allows (the hot path stays one
 // loop in the backend).
 template <typename Draw> void ForEachInDrawOrder(const DrawList& list, Draw&& draw)
@@ -25,21 +26,31 @@ template <typename Draw> void ForEachInDrawOrder(const DrawList& list, Draw&& dr
             drawn = before;
         }
     };
-    // Texts and sprites each in their order, merged by how many of the two
-    // kinds came before each command.
+    // Texts, sprites and shapes each in their order, merged by how many of
+    // the three kinds came before each command (no two share a place).
     auto text = list.texts.begin();
     auto sprite = list.sprites.begin();
-    while (text != list.texts.end() || sprite != list.sprites.end()) {
-        const bool textFirst = sprite == list.sprites.end() ||
-                               (text != list.texts.end() && text->othersBefore <= sprite->othersBefore);
-        if (textFirst) {
+    auto shape = list.shapes.begin();
+    constexpr std::size_t kNone = ~std::size_t{0};
+    for (;;) {
+        const std::size_t textAt = text != list.texts.end() ? text->othersBefore : kNone;
+        const std::size_t spriteAt = sprite != list.sprites.end() ? sprite->othersBefore : kNone;
+        const std::size_t shapeAt = shape != list.shapes.end() ? shape->othersBefore : kNone;
+        if (textAt == kNone && spriteAt == kNone && shapeAt == kNone)
+            break;
+        if (textAt <= spriteAt && textAt <= shapeAt) {
             rectsUpTo(text->rectsBefore);
             draw.Text(*text);
             ++text;
-        } else {
+        } else if (spriteAt <= shapeAt) {
             rectsUpTo(sprite->rectsBefore);
             draw.Sprite(*sprite);
             ++sprite;
+        } else {
+            rectsUpTo(shape->rectsBefore);
+            if constexpr (requires { draw.Shape(*shape); })
+                draw.Shape(*shape);
+            ++shape;
         }
     }
     rectsUpTo(list.rects.size());

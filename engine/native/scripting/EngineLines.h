@@ -23,6 +23,7 @@ enum class Feature : unsigned {
     Image = 1u << 5,  // the host may load, free and draw images: IMAGE, IMAGE_FREE, SPRITE
     Sound = 1u << 6,  // the host may load and play sounds: SOUND, PLAY, STOP, VOLUME, MASTER, SOUND_FREE
     Keys = 1u << 7,   // the engine sends each key's presses and auto-repeats since the last frame: KEYS
+    Draw = 1u << 8,   // the host may set a transform, clip and blend mode and draw shapes (see "Drawing")
 };
 
 struct FeatureName {
@@ -33,7 +34,7 @@ struct FeatureName {
 inline constexpr FeatureName kFeatureNames[] = {
     {Feature::Quit, "quit"},     {Feature::Input, "input"}, {Feature::Alpha, "alpha"},
     {Feature::Window, "window"}, {Feature::Text, "text"},   {Feature::Image, "image"},
-    {Feature::Sound, "sound"},   {Feature::Keys, "keys"},
+    {Feature::Sound, "sound"},   {Feature::Keys, "keys"},   {Feature::Draw, "draw"},
 };
 
 using FeatureSet = unsigned;
@@ -44,9 +45,9 @@ constexpr FeatureSet Bit(Feature feature)
 }
 
 // Every feature this engine knows: what it offers each script host.
-inline constexpr FeatureSet kEngineFeatures = Bit(Feature::Quit) | Bit(Feature::Input) | Bit(Feature::Alpha) |
-                                              Bit(Feature::Window) | Bit(Feature::Text) |
-                                              Bit(Feature::Image) | Bit(Feature::Sound) | Bit(Feature::Keys);
+inline constexpr FeatureSet kEngineFeatures =
+    Bit(Feature::Quit) | Bit(Feature::Input) | Bit(Feature::Alpha) | Bit(Feature::Window) |
+    Bit(Feature::Text) | Bit(Feature::Image) | Bit(Feature::Sound) | Bit(Feature::Keys) | Bit(Feature::Draw);
 
 // The environment variable that carries the offer, and its value for a set:
 // "2:" and the feature names joined by commas ("2:quit").

@@ -95,7 +95,13 @@ constexpr unsigned SoundKind(SoundRequest::Kind kind)
     return static_cast<unsigned>(kind);
 }
 
+constexpr unsigned ShapeDetail(ShapeKind kind)
+{
+    return static_cast<unsigned>(kind);
+}
+
 constexpr FeatureSet kBase = 0;
+constexpr FeatureSet kDraw = Bit(Feature::Draw);
 using Form = LineForm;
 using Sound = SoundRequest::Kind;
 
@@ -107,6 +113,17 @@ constexpr LineKind kLineKinds[] = {
     {"SPRITE", Form::Fields, Bit(Feature::Image), HandleSpriteLine},
     {"FILL", Form::Fields, Bit(Feature::Alpha), HandleFillLine},
     {"TEXT", Form::Fields, Bit(Feature::Text), HandleTextLine},
+    {"SPRITE_EX", Form::Fields, kDraw | Bit(Feature::Image), HandleShapeLine,
+     ShapeDetail(ShapeKind::SpriteEx)},
+    {"LINE", Form::Fields, kDraw, HandleShapeLine, ShapeDetail(ShapeKind::Line)},
+    {"TRANSFORM", Form::Fields, kDraw, HandleShapeLine, ShapeDetail(ShapeKind::Transform)},
+    {"CIRCLE", Form::Fields, kDraw, HandleShapeLine, ShapeDetail(ShapeKind::Circle)},
+    {"OUTLINE", Form::Fields, kDraw, HandleShapeLine, ShapeDetail(ShapeKind::Outline)},
+    {"POLYGON", Form::Fields, kDraw, HandleShapeLine, ShapeDetail(ShapeKind::Polygon)},
+    {"CLIP", Form::Fields, kDraw, HandleShapeLine, ShapeDetail(ShapeKind::Clip)},
+    {"BLEND", Form::Fields, kDraw, HandleShapeLine, ShapeDetail(ShapeKind::Blend)},
+    {"ANTIALIAS", Form::Fields, kDraw, HandleShapeLine, ShapeDetail(ShapeKind::Antialias)},
+    {"CLEAR", Form::Fields, kDraw, HandleShapeLine, ShapeDetail(ShapeKind::Clear)},
     {"END_FRAME", Form::Token, kBase, HandleEndFrame},
     {"READY", Form::Token, kBase, HandleReady},
     {"STARTED", Form::Token, kBase, HandleStarted},

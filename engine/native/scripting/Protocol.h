@@ -11,6 +11,7 @@
 #include "scripting/Fields.h"
 #include "scripting/ImageLines.h"
 #include "scripting/RectLine.h"
+#include "scripting/ShapeLines.h"
 #include "scripting/SoundLines.h"
 
 #include <cstddef>

@@ -24,6 +24,11 @@
 // the sprite's rectangle through SDL_GetRGB, drawn there and written back
 // through SDL_MapRGB: slow, and made by no window surface today.
 //
+// Shapes, turned sprites and drawing under a transform, clip or blend mode
+// are the portable painter's (platform/Renderer.cpp), in the same surface
+// where its pixels are in one of the blitter's orders; elsewhere they are not
+// drawn.
+//
 // Limits: no scaling of rectangles and text, and no vsync (SDL's window surface has none); a failed
 // surface (out of memory) draws nothing that frame.
 #include "platform/Renderer.h"
@@ -381,7 +386,8 @@ struct Renderer::State {
     std::vector<std::uint32_t> spriteCopy;    // the same, for surfaces of other formats
     std::unique_ptr<FreeType::TextFont> font; // null: the built-in font
     FontAdvances builtin = BuiltinFont::Advances();
-    bool fontLoaded = false; // looked for once, whatever came of it
+    bool fontLoaded = false;       // looked for once, whatever came of it
+    SDL_Surface* locked = nullptr; // the surface LockBuffer handed over
 };
 
 Renderer::Renderer() : state(std::make_unique<State>()) {}
@@ -489,6 +495,30 @@ void Renderer::DrawSprite(const Image& image, const Sprite& sprite)
     }
     if (locked)
         SDL_UnlockSurface(surface);
+}
+
+bool Renderer::LockBuffer(PixelBuffer& buffer)
+{
+    SDL_Surface* surface = WindowSurface(window);
+    SpriteBlit::ChannelOrder order = SpriteBlit::ChannelOrder::Xrgb;
+    if (surface == nullptr || !SpriteOrder(*surface->format, order))
+        return false;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
+        return false;
+    buffer.pixels = static_cast<std::uint8_t*>(surface->pixels);
+    buffer.pitch = surface->pitch;
+    buffer.width = surface->w;
+    buffer.height = surface->h;
+    buffer.bgr = order == SpriteBlit::ChannelOrder::Xbgr;
+    state->locked = surface;
+    return true;
+}
+
+void Renderer::UnlockBuffer()
+{
+    if (state->locked != nullptr && SDL_MUSTLOCK(state->locked))
+        SDL_UnlockSurface(state->locked);
+    state->locked = nullptr;
 }
 
 bool Renderer::EnableVsync()

@@ -12,7 +12,9 @@
 // that size are not drawn.
 //
 // Sprites are drawn into the same buffer by the portable blitter
-// (render/raster/SpriteBlit.h). Text is drawn into it too (platform/win32/GdiText.h); vsync is
+// (render/raster/SpriteBlit.h), and shapes, turned sprites and drawing under
+// a transform, clip or blend mode by the portable painter
+// (platform/Renderer.cpp). Text is drawn into it too (platform/win32/GdiText.h); vsync is
 // DwmFlush after each Present, where the compositor runs.
 #include "platform/Renderer.h"
 
@@ -194,6 +196,20 @@ void Renderer::DrawSprite(const Image& image, const Sprite& sprite)
     target.order = SpriteBlit::ChannelOrder::Xrgb; // a 32-bit DIB: blue in the low byte
     SpriteBlit::Draw(target, image, sprite, state->spriteColumns);
 }
+
+bool Renderer::LockBuffer(PixelBuffer& buffer)
+{
+    if (!state->Fit(window))
+        return false;
+    buffer.pixels = reinterpret_cast<std::uint8_t*>(state->pixels);
+    buffer.pitch = static_cast<std::ptrdiff_t>(state->width) * 4;
+    buffer.width = state->width;
+    buffer.height = state->height;
+    buffer.bgr = false; // a 32-bit DIB: blue in the low byte
+    return true;
+}
+
+void Renderer::UnlockBuffer() {}
 
 // DwmFlush waits for the compositor's next frame, which follows the display's
 // refresh; it only means that while composition is on.
