@@ -84,12 +84,13 @@ double SecondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// An 800 x 600 window, and the renderer bound to it when one is given; false
-// after the reason went to standard error.
-bool OpenWindow(Vantorel::Window& window, Vantorel::Renderer* renderer, const char* title)
+// A window (800 x 600 unless told), and the renderer bound to it when one is
+// given; false after the reason went to standard error.
+bool OpenWindow(Vantorel::Window& window, Vantorel::Renderer* renderer, const char* title, int width = 800,
+                int height = 600)
 {
     std::string error;
-    if (!window.Create(800, 600, title, error)) {
+    if (!window.Create(width, height, title, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return false;
     }
@@ -413,7 +414,7 @@ int Shapes(const std::string& kind, int count, double seconds, int width, int he
     }
     Vantorel::Window window;
     Vantorel::Renderer renderer;
-    if (!window.Create(width, height, "vantorel-shape-bench") || !renderer.Initialize(window))
+    if (!OpenWindow(window, &renderer, "vantorel-shape-bench", width, height))
         return 1;
     // The frame's lines, made once: the places move with the frame through a
     // TRANSFORM of whole pixels, as a scrolling camera would.
