@@ -295,13 +295,7 @@ internal sealed class DrawLines : IDrawOutput
             return;
         }
 
-        WriteStateIfPending();
-        ref byte line = ref MemoryMarshal.GetReference(output.Reserve(4 + 5 * F + MaxTail));
-        int at = WriteTag(ref line, "LINE"u8);
-        at += ProtocolNumbers.WriteBoxFields(ref Unsafe.Add(ref line, at), x1, y1, x2, y2);
-        at += WriteField(ref Unsafe.Add(ref line, at), width);
-        at += ProtocolNumbers.WriteChannelsAndEnd(ref Unsafe.Add(ref line, at), color, withAlpha: true);
-        output.Commit(at);
+        WriteFourAndWidth("LINE"u8, x1, y1, x2, y2, width, color);
     }
 
     public void DrawRect(float x, float y, float width, float height, Color color, float lineWidth)
@@ -329,11 +323,17 @@ internal sealed class DrawLines : IDrawOutput
             return;
         }
 
+        WriteFourAndWidth("OUTLINE"u8, x, y, width, height, lineWidth, color);
+    }
+
+    /// <summary>A LINE or OUTLINE line: four floats, a width and a colour with its alpha.</summary>
+    private void WriteFourAndWidth(ReadOnlySpan<byte> tag, float a, float b, float c, float d, float width, Color color)
+    {
         WriteStateIfPending();
-        ref byte line = ref MemoryMarshal.GetReference(output.Reserve(7 + 5 * F + MaxTail));
-        int at = WriteTag(ref line, "OUTLINE"u8);
-        at += ProtocolNumbers.WriteBoxFields(ref Unsafe.Add(ref line, at), x, y, width, height);
-        at += WriteField(ref Unsafe.Add(ref line, at), lineWidth);
+        ref byte line = ref MemoryMarshal.GetReference(output.Reserve(tag.Length + 5 * F + MaxTail));
+        int at = WriteTag(ref line, tag);
+        at += ProtocolNumbers.WriteBoxFields(ref Unsafe.Add(ref line, at), a, b, c, d);
+        at += WriteField(ref Unsafe.Add(ref line, at), width);
         at += ProtocolNumbers.WriteChannelsAndEnd(ref Unsafe.Add(ref line, at), color, withAlpha: true);
         output.Commit(at);
     }
